@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// One-time codes: the account record, setup-key decoding, HOTP/TOTP and the enrolment parsers.
+// Plain functions over values: no clock reads, no logging; failures are absent results.
+namespace Totp {
+
+struct Account {
+    QString id, issuer, label, secret;
+};
+
+// All four fields, each compared under canonical equivalence (NFC).
+bool operator==(const Account &, const Account &);
+
+QJsonObject toJson(const Account &);
+std::optional<Account> accountFromJson(const QJsonValue &);
+QByteArray encodeAccounts(const QList<Account> &); // compact JSON array, UTF-8
+std::optional<QList<Account>> decodeAccounts(const QByteArray &);
+
+std::optional<QByteArray> decodeBase32(const QString &text);
+std::optional<QString> hotp(const QString &secret, qint64 counter);
+QString code(const QString &secret, double now); // now: seconds since 1970, UTC
+
+// Fresh ids come from `newId`; the overloads without it draw a random version-4 UUID.
+using IdSource = std::function<QString()>;
+QString randomId(); // upper-case canonical version-4 UUID
+
+std::optional<Account> parse(const QString &text);
+std::optional<Account> parse(const QString &text, const IdSource &newId);
+std::optional<Account> parseSetupKey(const QString &name, const QString &key,
+                                     const QString &issuer);
+std::optional<Account> parseSetupKey(const QString &name, const QString &key, const QString &issuer,
+                                     const IdSource &newId);
+
+} // namespace Totp
