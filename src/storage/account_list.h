@@ -1,0 +1,17 @@
+#pragma once
+
+#include "totp.h"
+
+#include <QList>
+
+namespace AccountList {
+
+// Where `account` goes in `accounts`: the index of the first entry with exactly the same
+// secret (the entry takes its label and issuer, keeps its id and place), or -1 (appended).
+qsizetype indexOfSecret(const QList<Totp::Account> &accounts, const QString &secret);
+
+// `first`, then each of `later` merged in the way enrolment merges: a known secret updates
+// that entry's label and issuer, a new one is appended.
+QList<Totp::Account> merged(QList<Totp::Account> first, const QList<Totp::Account> &later);
+
+} // namespace AccountList

@@ -1,0 +1,187 @@
+#include "secret_service_item_store.h"
+
+#include "off_thread_call.h"
+
+// Qt's "signals" keyword would rewrite a field name in the GIO headers.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <memory>
+
+namespace {
+
+// Text, so that standard keyring tools show the stored JSON; the bytes travel as they are.
+constexpr const char *ContentType = "text/plain";
+
+// The schema name is stored with the item as "xdg:schema" and is part of every search.
+const SecretSchema *itemSchema() {
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "varnok.authenticator";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &schema;
+}
+
+template <typename T, auto Release> struct Releaser {
+    void operator()(T *p) const { Release(p); }
+};
+template <typename T, auto Release> using Owned = std::unique_ptr<T, Releaser<T, Release>>;
+using ServicePtr = Owned<SecretService, g_object_unref>;
+using ItemPtr = Owned<SecretItem, g_object_unref>;
+using ValuePtr = Owned<SecretValue, secret_value_unref>;
+using AttributesPtr = Owned<GHashTable, g_hash_table_unref>;
+
+class Error {
+public:
+    Error() = default;
+    Error(const Error &) = delete;
+    Error &operator=(const Error &) = delete;
+    ~Error() { g_clear_error(&error_); }
+    GError **out() { return &error_; }
+    explicit operator bool() const { return error_ != nullptr; }
+
+    // Never "no item": that answer comes only from a search that succeeded and found nothing.
+    int status() const {
+        if (error_ == nullptr) return SecureItemStore::Failed;
+        if (g_error_matches(error_, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
+            return SecureItemStore::Locked;
+        if (error_->domain == G_DBUS_ERROR) {
+            switch (error_->code) {
+            case G_DBUS_ERROR_SERVICE_UNKNOWN:
+            case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+            case G_DBUS_ERROR_NO_SERVER:
+            case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+            case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+            case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+                return SecureItemStore::Unavailable;
+            default:
+                break;
+            }
+        }
+        return SecureItemStore::Failed;
+    }
+
+private:
+    GError *error_ = nullptr;
+};
+
+// Everything one store call needs from the Secret Service. Each call opens its own proxy: the
+// shared one libsecret caches keeps talking to a keyring daemon that has since restarted until
+// the default main context runs, which nothing here guarantees. The proxy's signal handlers
+// go to a context of our own, discarded with it, instead of racing on the application's.
+class Connection {
+public:
+    Connection()
+        : context_(g_main_context_new()) {
+        g_main_context_push_thread_default(context_);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    ~Connection() {
+        service_.reset();
+        // GDBus frees what the proxy's signal subscriptions held from idle callbacks here.
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+
+    // Success, or why the Secret Service cannot be reached.
+    int open() {
+        Error error;
+        GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
+        if (bus == nullptr) return SecureItemStore::Unavailable;
+        // A lost session bus should fail our calls, not end the program.
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        g_object_unref(bus);
+        service_.reset(secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
+                                                SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
+        return service_ ? SecureItemStore::Success : error.status();
+    }
+
+    struct Found {
+        int status;
+        ItemPtr item;
+    };
+
+    // The item for a service, after the system prompt had its chance to unlock it.
+    Found find(const QString &service, SecretSearchFlags flags) {
+        const QByteArray name = service.toUtf8();
+        const AttributesPtr attributes(
+            secret_attributes_build(itemSchema(), "service", name.constData(), nullptr));
+        Error error;
+        GList *items = secret_service_search_sync(service_.get(), itemSchema(), attributes.get(),
+                                                  SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK),
+                                                  nullptr, error.out());
+        if (error) return {error.status(), {}};
+        if (items == nullptr) return {SecureItemStore::ItemNotFound, {}};
+        // Without SECRET_SEARCH_ALL there is one item, an unlocked one when any is.
+        ItemPtr item(SECRET_ITEM(g_object_ref(items->data)));
+        g_list_free_full(items, g_object_unref);
+        // A locked item is still found by its attributes; only its secret stays out of reach.
+        if (secret_item_get_locked(item.get())) return {SecureItemStore::Locked, {}};
+        return {SecureItemStore::Success, std::move(item)};
+    }
+
+    int store(const QString &service, const QByteArray &data) {
+        const QByteArray name = service.toUtf8();
+        const QByteArray label = QStringLiteral("Varnok Authenticator (%1)").arg(service).toUtf8();
+        const AttributesPtr attributes(
+            secret_attributes_build(itemSchema(), "service", name.constData(), nullptr));
+        const ValuePtr value(secret_value_new(data.constData(), data.size(), ContentType));
+        Error error;
+        // Unlocks or creates the default collection through the system prompt when needed.
+        if (!secret_service_store_sync(service_.get(), itemSchema(), attributes.get(),
+                                       SECRET_COLLECTION_DEFAULT, label.constData(), value.get(),
+                                       nullptr, error.out()))
+            return error.status();
+        return SecureItemStore::Success;
+    }
+
+private:
+    GMainContext *context_;
+    ServicePtr service_;
+};
+
+} // namespace
+
+SecureItemStore::Copy SecretServiceItemStore::copyMatching(const QString &service) {
+    return callOffThread([&service]() -> Copy {
+        Connection connection;
+        if (const int status = connection.open(); status != Success) return {status, {}};
+        const auto found = connection.find(service, SECRET_SEARCH_LOAD_SECRETS);
+        if (found.status != Success) return {found.status, {}};
+        const ValuePtr value(secret_item_get_secret(found.item.get()));
+        if (!value) return {Failed, {}};
+        gsize length = 0;
+        const gchar *bytes = secret_value_get(value.get(), &length);
+        return {Success, QByteArray(bytes, qsizetype(length))};
+    });
+}
+
+int SecretServiceItemStore::update(const QString &service, const QByteArray &data) {
+    return callOffThread([&service, &data] {
+        Connection connection;
+        if (const int status = connection.open(); status != Success) return status;
+        const auto found = connection.find(service, SECRET_SEARCH_NONE);
+        if (found.status != Success) return found.status;
+        const ValuePtr value(secret_value_new(data.constData(), data.size(), ContentType));
+        Error error;
+        if (!secret_item_set_secret_sync(found.item.get(), value.get(), nullptr, error.out()))
+            return error.status();
+        return Success;
+    });
+}
+
+int SecretServiceItemStore::add(const QString &service, const QByteArray &data) {
+    return callOffThread([&service, &data] {
+        Connection connection;
+        if (const int status = connection.open(); status != Success) return status;
+        return connection.store(service, data);
+    });
+}
