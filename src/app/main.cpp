@@ -1,30 +1,39 @@
-#include "account_store.h"
-#include "opened_link.h"
+#include "instance_host.h"
 #include "single_instance.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQmlExtensionPlugin>
-#include <QQuickWindow>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <dlfcn.h>
 
-Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
-
+// The launcher. Only the one instance loads the window side (Qt Quick and all it pulls in);
+// a launch that hands its links to a running instance stays a small Qt Core process, which
+// keeps opening a link from the browser quick.
 namespace {
-
-// Every argument is a link offered to the app, as the desktop passes them (Exec=... %u).
-QStringList offeredLinks(const QCoreApplication &app) {
-    return app.arguments().mid(1);
-}
 
 int forwardToRunningInstance(int argc, char **argv, SingleInstance &instance) {
     const QCoreApplication app(argc, argv);
-    if (instance.forward(offeredLinks(app))) return 0;
+    // Every argument is a link offered to the app, as the desktop passes them (Exec=... %u).
+    if (instance.forward(app.arguments().mid(1))) return 0;
     std::fputs("varnok-authenticator: the running instance did not answer\n", stderr);
     return 1;
+}
+
+// Next to the launcher in a build, in the app's own library folder once installed. By full
+// path: a run path would not apply when a sanitizer's dlopen stands in between.
+RunInstance loadWindowSide() {
+    const QString launcherFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    for (const char *folder : {".", VARNOK_UI_LIBRARY_FOLDER}) {
+        const QByteArray path = QFile::encodeName(launcherFolder + u'/' + QLatin1String(folder) +
+                                                  QStringLiteral("/libvarnok-authenticator-ui.so"));
+        if (void *library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL))
+            return reinterpret_cast<RunInstance>(dlsym(library, RunInstanceSymbol));
+    }
+    std::fprintf(stderr, "varnok-authenticator: %s\n", dlerror());
+    return nullptr;
 }
 
 } // namespace
@@ -34,34 +43,9 @@ int main(int argc, char **argv) {
     // told apart from a live instance even if its process id is reused.
     QCoreApplication::setApplicationName(QStringLiteral("varnok-authenticator"));
     QCoreApplication::setOrganizationName(QStringLiteral("Varnok"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("varnok-authenticator"));
 
     SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     if (!instance.claim()) return forwardToRunningInstance(argc, argv, instance);
-
-    QGuiApplication app(argc, argv);
-    if (!instance.listen())
-        std::fputs("varnok-authenticator: links from later launches cannot be received\n", stderr);
-
-    // Loads the stored list before the first frame.
-    AccountStore store;
-    QObject::connect(&instance, &SingleInstance::linkOffered, &store,
-                     [&store](const QString &link) { handleOpenedLink(store, link); });
-    for (const QString &link : offeredLinks(app))
-        handleOpenedLink(store, link);
-    instance.startDelivering();
-
-    QQmlApplicationEngine engine;
-    // Qt 6.4 has no loadFromModule: modules live under this resource path.
-    engine.addImportPath(QStringLiteral(":/qt/qml"));
-    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Varnok/App/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    QObject::connect(&instance, &SingleInstance::contacted, window, [window] {
-        window->show();
-        window->raise();
-        window->requestActivate();
-    });
-    return app.exec();
+    const RunInstance run = loadWindowSide();
+    return run != nullptr ? run(argc, argv, instance) : 1;
 }

@@ -28,7 +28,7 @@ SingleInstance::SingleInstance(const QString &runtimeFolder, QObject *parent)
             // loop; the connection must not be inside its own read when that happens.
             connect(connection, &LinkConnection::linkOffered, this, &SingleInstance::offer,
                     Qt::QueuedConnection);
-            emit contacted();
+            if (onContact_) onContact_();
         }
     });
 }
@@ -46,16 +46,18 @@ bool SingleInstance::listen() {
 // Links can arrive while the store is still loading (a secure-store call runs a nested event
 // loop), before anything is ready to take them.
 void SingleInstance::offer(const QString &link) {
-    if (delivering_)
-        emit linkOffered(link);
+    if (onLink_)
+        onLink_(link);
     else
         held_.append(link);
 }
 
-void SingleInstance::startDelivering() {
-    delivering_ = true;
+void SingleInstance::startDelivering(std::function<void(const QString &)> onLink,
+                                     std::function<void()> onContact) {
+    onLink_ = std::move(onLink);
+    onContact_ = std::move(onContact);
     for (const QString &link : std::exchange(held_, {}))
-        emit linkOffered(link);
+        onLink_(link);
 }
 
 bool SingleInstance::forward(const QStringList &links) {
