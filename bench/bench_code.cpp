@@ -13,7 +13,8 @@
 
 namespace {
 
-void codeFor(benchmark::State &state, const QString &secret) {
+void codeFor(benchmark::State &state, const QString &secret)
+{
     double now = 1'700'000'000.0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(Totp::code(secret, now));
@@ -21,17 +22,20 @@ void codeFor(benchmark::State &state, const QString &secret) {
     }
 }
 
-void BM_Code16(benchmark::State &state) {
+void BM_Code16(benchmark::State &state)
+{
     codeFor(state, QStringLiteral("JBSWY3DPEHPK3PXP"));
 }
 
-void BM_Code32(benchmark::State &state) {
+void BM_Code32(benchmark::State &state)
+{
     codeFor(state, QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"));
 }
 
 // Inner hash: one pad block plus the 8-byte counter; outer hash: one pad block plus the inner
 // digest. Each pads to two blocks, so four compressions in all.
-void BM_Floor(benchmark::State &state) {
+void BM_Floor(benchmark::State &state)
+{
     std::array<std::uint8_t, 64> pad{};
     std::array<std::uint8_t, 8> message{};
     Totp::detail::Sha1Digest inner{};
@@ -45,13 +49,15 @@ void BM_Floor(benchmark::State &state) {
 }
 
 // The two parts of a code on their own, to see where the time over the floor goes.
-void BM_Decode16(benchmark::State &state) {
+void BM_Decode16(benchmark::State &state)
+{
     const QString secret = QStringLiteral("JBSWY3DPEHPK3PXP");
     for (auto _ : state)
         benchmark::DoNotOptimize(Totp::detail::decodeBase32Secret(secret));
 }
 
-void BM_Hmac10ByteKey(benchmark::State &state) {
+void BM_Hmac10ByteKey(benchmark::State &state)
+{
     const std::array<std::uint8_t, 10> key{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     std::array<std::uint8_t, 8> message{};
     Totp::detail::Sha1Digest mac;
@@ -73,7 +79,8 @@ BENCHMARK(BM_Hmac10ByteKey);
 // floor moves with the processor and the load on it, the ratio much less.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override {
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
@@ -81,10 +88,12 @@ public:
                 nanoseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
-    void Finalize() override {
+    void Finalize() override
+    {
         ConsoleReporter::Finalize();
         const auto floor = nanoseconds_.find("BM_Floor");
-        if (floor == nanoseconds_.end()) return;
+        if (floor == nanoseconds_.end())
+            return;
         for (const auto &[name, ns] : nanoseconds_) {
             if (name != "BM_Floor")
                 std::printf("%s: %.0f ns per call, %.2f x floor (%.0f ns)\n", name.c_str(), ns,
@@ -98,9 +107,11 @@ private:
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

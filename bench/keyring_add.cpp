@@ -9,7 +9,8 @@
 
 namespace {
 
-QString secretFor(int n) {
+QString secretFor(int n)
+{
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
     QString secret;
     for (int i = 0; i < 16; ++i, n /= 32)
@@ -17,7 +18,8 @@ QString secretFor(int n) {
     return secret;
 }
 
-void BM_AddToKeyring(benchmark::State &state) {
+void BM_AddToKeyring(benchmark::State &state)
+{
     AccountStore store;
     int n = int(store.accounts().size()) + 1;
     for (auto _ : state) {
@@ -32,7 +34,8 @@ BENCHMARK(BM_AddToKeyring)->Unit(benchmark::kMillisecond)->Iterations(20)->Repet
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     // As in the app: the store waits for the keyring off the application's thread.
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

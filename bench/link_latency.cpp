@@ -18,7 +18,8 @@
 
 namespace {
 
-const SecretSchema *schema() {
+const SecretSchema *schema()
+{
     static const SecretSchema s = [] {
         SecretSchema v{};
         v.name = "varnok.authenticator";
@@ -29,11 +30,13 @@ const SecretSchema *schema() {
     return &s;
 }
 
-bool stored(const QByteArray &label) {
+bool stored(const QByteArray &label)
+{
     gsize length = 0;
     SecretValue *value = secret_password_lookup_binary_sync(
         schema(), nullptr, nullptr, "service", "varnok.authenticator.accounts", nullptr);
-    if (value == nullptr) return false;
+    if (value == nullptr)
+        return false;
     const bool found = QByteArray(secret_value_get(value, &length)).contains(label);
     secret_value_unref(value);
     return found;
@@ -41,7 +44,8 @@ bool stored(const QByteArray &label) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         std::fputs("usage: link_latency APP [RUNS]\n", stderr);

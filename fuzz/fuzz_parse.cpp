@@ -1,10 +1,12 @@
 #include "fuzz_support.h"
 #include "totp.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
     const QString text = fuzzedTexts(data, size, 1).front();
     const auto account = Totp::parse(text, [] { return QStringLiteral("ID"); });
-    if (!account) return 0;
+    if (!account)
+        return 0;
     // An accepted link always carries a usable-looking secret and an issuer.
     FUZZ_CHECK(!account->secret.isEmpty());
     FUZZ_CHECK(!account->secret.contains(u' '));

@@ -21,7 +21,8 @@
 // a multiple of 8 (reaching every code unit and lone surrogates), else UTF-8, as links and
 // typed keys arrive. The rest holds `count` fields split at 0xFF bytes, which never occur in
 // UTF-8; the last field takes all that remains.
-inline QList<QString> fuzzedTexts(const std::uint8_t *data, std::size_t size, int count) {
+inline QList<QString> fuzzedTexts(const std::uint8_t *data, std::size_t size, int count)
+{
     QList<QString> texts;
     if (size == 0) {
         texts.resize(count);

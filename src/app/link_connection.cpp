@@ -4,7 +4,8 @@
 
 LinkConnection::LinkConnection(QLocalSocket *socket, QObject *parent)
     : QObject(parent)
-    , socket_(socket) {
+    , socket_(socket)
+{
     connect(socket_, &QLocalSocket::readyRead, this, &LinkConnection::readAvailable);
     connect(socket_, &QLocalSocket::disconnected, this, [this] {
         readAvailable();
@@ -13,7 +14,8 @@ LinkConnection::LinkConnection(QLocalSocket *socket, QObject *parent)
     });
 }
 
-void LinkConnection::readAvailable() {
+void LinkConnection::readAvailable()
+{
     const QByteArray chunk = socket_->readAll();
     qsizetype start = 0;
     while (start < chunk.size()) {
@@ -26,8 +28,10 @@ void LinkConnection::readAvailable() {
                 discarding_ = true;
             }
         }
-        if (newline < 0) break;
-        if (!discarding_) emit linkOffered(QString::fromUtf8(line_));
+        if (newline < 0)
+            break;
+        if (!discarding_)
+            emit linkOffered(QString::fromUtf8(line_));
         line_.clear();
         discarding_ = false;
         start = newline + 1;

@@ -14,17 +14,20 @@
 // keeps opening a link from the browser quick.
 namespace {
 
-int forwardToRunningInstance(int argc, char **argv, SingleInstance &instance) {
+int forwardToRunningInstance(int argc, char **argv, SingleInstance &instance)
+{
     const QCoreApplication app(argc, argv);
     // Every argument is a link offered to the app, as the desktop passes them (Exec=... %u).
-    if (instance.forward(app.arguments().mid(1))) return 0;
+    if (instance.forward(app.arguments().mid(1)))
+        return 0;
     std::fputs("varnok-authenticator: the running instance did not answer\n", stderr);
     return 1;
 }
 
 // Next to the launcher in a build, in the app's own library folder once installed. By full
 // path: a run path would not apply when a sanitizer's dlopen stands in between.
-RunInstance loadWindowSide() {
+RunInstance loadWindowSide()
+{
     const QString launcherFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     for (const char *folder : {".", VARNOK_UI_LIBRARY_FOLDER}) {
         const QByteArray path = QFile::encodeName(launcherFolder + u'/' + QLatin1String(folder) +
@@ -38,14 +41,16 @@ RunInstance loadWindowSide() {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     // Set before the lock is taken: the lock records it, so that a lock left by a crash is
     // told apart from a live instance even if its process id is reused.
     QCoreApplication::setApplicationName(QStringLiteral("varnok-authenticator"));
     QCoreApplication::setOrganizationName(QStringLiteral("Varnok"));
 
     SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    if (!instance.claim()) return forwardToRunningInstance(argc, argv, instance);
+    if (!instance.claim())
+        return forwardToRunningInstance(argc, argv, instance);
     const RunInstance run = loadWindowSide();
     return run != nullptr ? run(argc, argv, instance) : 1;
 }

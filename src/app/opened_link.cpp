@@ -3,6 +3,8 @@
 #include "account_store.h"
 #include "totp.h"
 
-void handleOpenedLink(AccountStore &store, const QString &link) {
-    if (const auto account = Totp::parse(link)) store.add(*account);
+void handleOpenedLink(AccountStore &store, const QString &link)
+{
+    if (const auto account = Totp::parse(link))
+        store.add(*account);
 }

@@ -17,7 +17,8 @@ constexpr int ForwardTimeoutMs = 3000;
 SingleInstance::SingleInstance(const QString &runtimeFolder, QObject *parent)
     : QObject(parent)
     , socketPath_(runtimeFolder + QStringLiteral("/varnok-authenticator.socket"))
-    , lock_(runtimeFolder + QStringLiteral("/varnok-authenticator.lock")) {
+    , lock_(runtimeFolder + QStringLiteral("/varnok-authenticator.lock"))
+{
     // A live instance may hold the lock for days: only a dead owner makes it stale.
     lock_.setStaleLockTime(0);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
@@ -28,16 +29,19 @@ SingleInstance::SingleInstance(const QString &runtimeFolder, QObject *parent)
             // loop; the connection must not be inside its own read when that happens.
             connect(connection, &LinkConnection::linkOffered, this, &SingleInstance::offer,
                     Qt::QueuedConnection);
-            if (onContact_) onContact_();
+            if (onContact_)
+                onContact_();
         }
     });
 }
 
-bool SingleInstance::claim() {
+bool SingleInstance::claim()
+{
     return lock_.tryLock(0);
 }
 
-bool SingleInstance::listen() {
+bool SingleInstance::listen()
+{
     // Holding the lock, any socket file left here belongs to an instance that crashed.
     QLocalServer::removeServer(socketPath_);
     return server_.listen(socketPath_);
@@ -45,7 +49,8 @@ bool SingleInstance::listen() {
 
 // Links can arrive while the store is still loading (a secure-store call runs a nested event
 // loop), before anything is ready to take them.
-void SingleInstance::offer(const QString &link) {
+void SingleInstance::offer(const QString &link)
+{
     if (onLink_)
         onLink_(link);
     else
@@ -53,22 +58,26 @@ void SingleInstance::offer(const QString &link) {
 }
 
 void SingleInstance::startDelivering(std::function<void(const QString &)> onLink,
-                                     std::function<void()> onContact) {
+                                     std::function<void()> onContact)
+{
     onLink_ = std::move(onLink);
     onContact_ = std::move(onContact);
     for (const QString &link : std::exchange(held_, {}))
         onLink_(link);
 }
 
-bool SingleInstance::forward(const QStringList &links) {
+bool SingleInstance::forward(const QStringList &links)
+{
     // The lock's owner may have started a moment ago and not be listening yet.
     QElapsedTimer waited;
     waited.start();
     QLocalSocket socket;
     for (;;) {
         socket.connectToServer(socketPath_);
-        if (socket.waitForConnected(ForwardTimeoutMs)) break;
-        if (waited.elapsed() > ForwardTimeoutMs) return false;
+        if (socket.waitForConnected(ForwardTimeoutMs))
+            break;
+        if (waited.elapsed() > ForwardTimeoutMs)
+            return false;
         QThread::msleep(20);
     }
     QByteArray message;

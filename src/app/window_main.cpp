@@ -12,7 +12,8 @@
 Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
 
 // The one instance: the window, the store and the links that reach it.
-extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHost &host) {
+extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHost &host)
+{
     QGuiApplication::setDesktopFileName(QStringLiteral("varnok-authenticator"));
     QGuiApplication app(argc, argv);
     if (!host.listen())
@@ -29,7 +30,8 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Varnok/App/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
+    if (engine.rootObjects().isEmpty())
+        return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 
     host.startDelivering([&store](const QString &link) { handleOpenedLink(store, link); },

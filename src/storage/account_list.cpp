@@ -4,13 +4,15 @@
 
 namespace AccountList {
 
-qsizetype indexOfSecret(const QList<Totp::Account> &accounts, const QString &secret) {
+qsizetype indexOfSecret(const QList<Totp::Account> &accounts, const QString &secret)
+{
     const auto it = std::find_if(accounts.cbegin(), accounts.cend(),
                                  [&](const Totp::Account &a) { return a.secret == secret; });
     return it == accounts.cend() ? -1 : it - accounts.cbegin();
 }
 
-QList<Totp::Account> merged(QList<Totp::Account> first, const QList<Totp::Account> &later) {
+QList<Totp::Account> merged(QList<Totp::Account> first, const QList<Totp::Account> &later)
+{
     for (const Totp::Account &account : later) {
         const qsizetype index = indexOfSecret(first, account.secret);
         if (index < 0) {

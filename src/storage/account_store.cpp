@@ -7,33 +7,40 @@
 
 namespace {
 
-QString readFailureMessage() {
+QString readFailureMessage()
+{
     return AccountStore::tr("Saved accounts could not be read. They have not been changed.");
 }
 
-QString saveFailureMessage() {
+QString saveFailureMessage()
+{
     return AccountStore::tr("This change could not be saved on this device.");
 }
 
 // The stored JSON holds every secret; clear our copy once it has served.
-void wipe(QByteArray &data) {
+void wipe(QByteArray &data)
+{
     data.fill('\0');
 }
 
 } // namespace
 
 AccountStore::AccountStore(QObject *parent)
-    : AccountStore(std::make_unique<SecretServiceItemStore>(), parent) {}
+    : AccountStore(std::make_unique<SecretServiceItemStore>(), parent)
+{
+}
 
 AccountStore::AccountStore(std::unique_ptr<SecureItemStore> items, QObject *parent)
     : QAbstractListModel(parent)
-    , items_(std::move(items)) {
+    , items_(std::move(items))
+{
     accounts_ = load();
 }
 
 AccountStore::~AccountStore() = default;
 
-void AccountStore::add(const Totp::Account &account) {
+void AccountStore::add(const Totp::Account &account)
+{
     serialised([this, account] {
         const qsizetype index = AccountList::indexOfSecret(accounts_, account.secret);
         if (index < 0) {
@@ -50,22 +57,27 @@ void AccountStore::add(const Totp::Account &account) {
     });
 }
 
-void AccountStore::rename(const QString &id, const QString &name) {
+void AccountStore::rename(const QString &id, const QString &name)
+{
     serialised([this, id, name] {
         const QString trimmed = name.trimmed(); // white space and line breaks
-        if (trimmed.isEmpty()) return;
+        if (trimmed.isEmpty())
+            return;
         const auto it = std::find_if(accounts_.cbegin(), accounts_.cend(),
                                      [&](const Totp::Account &a) { return a.id == id; });
-        if (it == accounts_.cend()) return;
+        if (it == accounts_.cend())
+            return;
         setField(it - accounts_.cbegin(), &Totp::Account::label, trimmed, LabelRole);
         save();
     });
 }
 
-void AccountStore::remove(const QString &id) {
+void AccountStore::remove(const QString &id)
+{
     serialised([this, id] {
         for (qsizetype row = accounts_.size() - 1; row >= 0; --row) {
-            if (accounts_[row].id != id) continue;
+            if (accounts_[row].id != id)
+                continue;
             beginRemoveRows({}, int(row), int(row));
             accounts_.removeAt(row);
             endRemoveRows();
@@ -77,7 +89,8 @@ void AccountStore::remove(const QString &id) {
 
 // A secure store call may wait on a system prompt while the window keeps running; whatever
 // arrives meanwhile (an opened link, a tap) runs after the operation under way, in order.
-void AccountStore::serialised(std::function<void()> operation) {
+void AccountStore::serialised(std::function<void()> operation)
+{
     if (busy_) {
         waiting_.enqueue(std::move(operation));
         return;
@@ -89,14 +102,16 @@ void AccountStore::serialised(std::function<void()> operation) {
     busy_ = false;
 }
 
-QList<Totp::Account> AccountStore::load() {
+QList<Totp::Account> AccountStore::load()
+{
     SecureItemStore::Copy copy = items_->copyMatching(Service);
     if (copy.status == SecureItemStore::ItemNotFound) {
         storedListKnown_ = true;
         return {};
     }
     std::optional<QList<Totp::Account>> stored;
-    if (copy.status == SecureItemStore::Success) stored = Totp::decodeAccounts(copy.data);
+    if (copy.status == SecureItemStore::Success)
+        stored = Totp::decodeAccounts(copy.data);
     wipe(copy.data);
     if (!stored) {
         startupFailure_ = readFailureMessage();
@@ -106,28 +121,33 @@ QList<Totp::Account> AccountStore::load() {
     return *stored;
 }
 
-void AccountStore::save() {
+void AccountStore::save()
+{
     if (!storedListKnown_ && !reconcileBeforeFirstWrite()) {
         emit storageFailed(saveFailureMessage());
         return;
     }
     QByteArray json = Totp::encodeAccounts(accounts_);
     int status = items_->update(Service, json);
-    if (status == SecureItemStore::ItemNotFound) status = items_->add(Service, json);
+    if (status == SecureItemStore::ItemNotFound)
+        status = items_->add(Service, json);
     wipe(json);
-    if (status != SecureItemStore::Success) emit storageFailed(saveFailureMessage());
+    if (status != SecureItemStore::Success)
+        emit storageFailed(saveFailureMessage());
 }
 
 // The list read at start was unusable, so the stored item may hold accounts this run never
 // saw. Read it again before replacing it: merge what now reads, keep a backup of what does
 // not decode, and write nothing while it still cannot be read.
-bool AccountStore::reconcileBeforeFirstWrite() {
+bool AccountStore::reconcileBeforeFirstWrite()
+{
     SecureItemStore::Copy copy = items_->copyMatching(Service);
     if (copy.status == SecureItemStore::ItemNotFound) {
         storedListKnown_ = true;
         return true;
     }
-    if (copy.status != SecureItemStore::Success) return false;
+    if (copy.status != SecureItemStore::Success)
+        return false;
     if (auto stored = Totp::decodeAccounts(copy.data)) {
         wipe(copy.data);
         replaceAll(AccountList::merged(std::move(*stored), accounts_));
@@ -139,31 +159,37 @@ bool AccountStore::reconcileBeforeFirstWrite() {
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const int status = items_->add(backup, copy.data);
     wipe(copy.data);
-    if (status != SecureItemStore::Success) return false;
+    if (status != SecureItemStore::Success)
+        return false;
     storedListKnown_ = true;
     return true;
 }
 
-void AccountStore::replaceAll(QList<Totp::Account> accounts) {
+void AccountStore::replaceAll(QList<Totp::Account> accounts)
+{
     const int before = count();
     beginResetModel();
     accounts_ = std::move(accounts);
     endResetModel();
-    if (count() != before) emit countChanged();
+    if (count() != before)
+        emit countChanged();
 }
 
 void AccountStore::setField(qsizetype row, QString Totp::Account::*field, const QString &value,
-                            Role role) {
+                            Role role)
+{
     accounts_[row].*field = value;
     const QModelIndex changed = index(int(row));
     emit dataChanged(changed, changed, {role});
 }
 
-int AccountStore::rowCount(const QModelIndex &parent) const {
+int AccountStore::rowCount(const QModelIndex &parent) const
+{
     return parent.isValid() ? 0 : count();
 }
 
-QVariant AccountStore::data(const QModelIndex &index, int role) const {
+QVariant AccountStore::data(const QModelIndex &index, int role) const
+{
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Totp::Account &account = accounts_[index.row()];
@@ -181,6 +207,7 @@ QVariant AccountStore::data(const QModelIndex &index, int role) const {
     }
 }
 
-QHash<int, QByteArray> AccountStore::roleNames() const {
+QHash<int, QByteArray> AccountStore::roleNames() const
+{
     return {{IdRole, "id"}, {IssuerRole, "issuer"}, {LabelRole, "label"}, {SecretRole, "secret"}};
 }

@@ -15,9 +15,11 @@
 // user takes; doing that on the application's thread would freeze the window. User input and
 // socket notifiers stay queued, so nothing the user does starts another operation meanwhile.
 // Away from the application's thread, or with no application, the call runs in place.
-template <typename Call> std::invoke_result_t<Call &> callOffThread(Call &&call) {
+template <typename Call> std::invoke_result_t<Call &> callOffThread(Call &&call)
+{
     const QCoreApplication *app = QCoreApplication::instance();
-    if (app == nullptr || QThread::currentThread() != app->thread()) return call();
+    if (app == nullptr || QThread::currentThread() != app->thread())
+        return call();
 
     std::optional<std::invoke_result_t<Call &>> result;
     std::atomic_bool done = false;

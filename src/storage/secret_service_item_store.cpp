@@ -16,7 +16,8 @@ namespace {
 constexpr const char *ContentType = "text/plain";
 
 // The schema name is stored with the item as "xdg:schema" and is part of every search.
-const SecretSchema *itemSchema() {
+const SecretSchema *itemSchema()
+{
     static const SecretSchema schema = [] {
         SecretSchema s{};
         s.name = "varnok.authenticator";
@@ -46,8 +47,10 @@ public:
     explicit operator bool() const { return error_ != nullptr; }
 
     // Never "no item": that answer comes only from a search that succeeded and found nothing.
-    int status() const {
-        if (error_ == nullptr) return SecureItemStore::Failed;
+    int status() const
+    {
+        if (error_ == nullptr)
+            return SecureItemStore::Failed;
         if (g_error_matches(error_, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
             return SecureItemStore::Locked;
         if (error_->domain == G_DBUS_ERROR) {
@@ -77,12 +80,14 @@ private:
 class Connection {
 public:
     Connection()
-        : context_(g_main_context_new()) {
+        : context_(g_main_context_new())
+    {
         g_main_context_push_thread_default(context_);
     }
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
-    ~Connection() {
+    ~Connection()
+    {
         service_.reset();
         // GDBus frees what the proxy's signal subscriptions held from idle callbacks here.
         while (g_main_context_iteration(context_, FALSE)) {
@@ -92,10 +97,12 @@ public:
     }
 
     // Success, or why the Secret Service cannot be reached.
-    int open() {
+    int open()
+    {
         Error error;
         GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
-        if (bus == nullptr) return SecureItemStore::Unavailable;
+        if (bus == nullptr)
+            return SecureItemStore::Unavailable;
         // A lost session bus should fail our calls, not end the program.
         g_dbus_connection_set_exit_on_close(bus, FALSE);
         g_object_unref(bus);
@@ -110,7 +117,8 @@ public:
     };
 
     // The item for a service, after the system prompt had its chance to unlock it.
-    Found find(const QString &service, SecretSearchFlags flags) {
+    Found find(const QString &service, SecretSearchFlags flags)
+    {
         const QByteArray name = service.toUtf8();
         const AttributesPtr attributes(
             secret_attributes_build(itemSchema(), "service", name.constData(), nullptr));
@@ -118,17 +126,21 @@ public:
         GList *items = secret_service_search_sync(service_.get(), itemSchema(), attributes.get(),
                                                   SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK),
                                                   nullptr, error.out());
-        if (error) return {error.status(), {}};
-        if (items == nullptr) return {SecureItemStore::ItemNotFound, {}};
+        if (error)
+            return {error.status(), {}};
+        if (items == nullptr)
+            return {SecureItemStore::ItemNotFound, {}};
         // Without SECRET_SEARCH_ALL there is one item, an unlocked one when any is.
         ItemPtr item(SECRET_ITEM(g_object_ref(items->data)));
         g_list_free_full(items, g_object_unref);
         // A locked item is still found by its attributes; only its secret stays out of reach.
-        if (secret_item_get_locked(item.get())) return {SecureItemStore::Locked, {}};
+        if (secret_item_get_locked(item.get()))
+            return {SecureItemStore::Locked, {}};
         return {SecureItemStore::Success, std::move(item)};
     }
 
-    int store(const QString &service, const QByteArray &data) {
+    int store(const QString &service, const QByteArray &data)
+    {
         const QByteArray name = service.toUtf8();
         const QByteArray label = QStringLiteral("Varnok Authenticator (%1)").arg(service).toUtf8();
         const AttributesPtr attributes(
@@ -150,26 +162,33 @@ private:
 
 } // namespace
 
-SecureItemStore::Copy SecretServiceItemStore::copyMatching(const QString &service) {
+SecureItemStore::Copy SecretServiceItemStore::copyMatching(const QString &service)
+{
     return callOffThread([&service]() -> Copy {
         Connection connection;
-        if (const int status = connection.open(); status != Success) return {status, {}};
+        if (const int status = connection.open(); status != Success)
+            return {status, {}};
         const auto found = connection.find(service, SECRET_SEARCH_LOAD_SECRETS);
-        if (found.status != Success) return {found.status, {}};
+        if (found.status != Success)
+            return {found.status, {}};
         const ValuePtr value(secret_item_get_secret(found.item.get()));
-        if (!value) return {Failed, {}};
+        if (!value)
+            return {Failed, {}};
         gsize length = 0;
         const gchar *bytes = secret_value_get(value.get(), &length);
         return {Success, QByteArray(bytes, qsizetype(length))};
     });
 }
 
-int SecretServiceItemStore::update(const QString &service, const QByteArray &data) {
+int SecretServiceItemStore::update(const QString &service, const QByteArray &data)
+{
     return callOffThread([&service, &data] {
         Connection connection;
-        if (const int status = connection.open(); status != Success) return status;
+        if (const int status = connection.open(); status != Success)
+            return status;
         const auto found = connection.find(service, SECRET_SEARCH_NONE);
-        if (found.status != Success) return found.status;
+        if (found.status != Success)
+            return found.status;
         const ValuePtr value(secret_value_new(data.constData(), data.size(), ContentType));
         Error error;
         if (!secret_item_set_secret_sync(found.item.get(), value.get(), nullptr, error.out()))
@@ -178,10 +197,12 @@ int SecretServiceItemStore::update(const QString &service, const QByteArray &dat
     });
 }
 
-int SecretServiceItemStore::add(const QString &service, const QByteArray &data) {
+int SecretServiceItemStore::add(const QString &service, const QByteArray &data)
+{
     return callOffThread([&service, &data] {
         Connection connection;
-        if (const int status = connection.open(); status != Success) return status;
+        if (const int status = connection.open(); status != Success)
+            return status;
         return connection.store(service, data);
     });
 }

@@ -16,7 +16,8 @@ constexpr std::uint8_t Bad = 0xFF;
 constexpr std::uint8_t Skip = 0xFE;
 
 // ASCII to 5-bit value; lower case maps like upper case (ASCII upper-casing), "=" and " " skip.
-constexpr std::array<std::uint8_t, 128> makeTable() {
+constexpr std::array<std::uint8_t, 128> makeTable()
+{
     std::array<std::uint8_t, 128> table{};
     table.fill(Bad);
     for (std::uint8_t i = 0; i < 26; ++i) {
@@ -34,8 +35,11 @@ constexpr auto Table = makeTable();
 class BitSink {
 public:
     explicit BitSink(SecretBytes &out)
-        : out_(out) {}
-    void push(std::uint8_t value) {
+        : out_(out)
+    {
+    }
+    void push(std::uint8_t value)
+    {
         accumulator_ = (accumulator_ << 5) | value;
         bits_ += 5;
         if (bits_ >= 8) {
@@ -50,24 +54,29 @@ private:
     int bits_ = 0;
 };
 
-std::size_t capacityFor(qsizetype characters) {
+std::size_t capacityFor(qsizetype characters)
+{
     return static_cast<std::size_t>(characters) * 5 / 8;
 }
 
-std::optional<SecretBytes> decodeAscii(QStringView text) {
+std::optional<SecretBytes> decodeAscii(QStringView text)
+{
     std::optional<SecretBytes> out(std::in_place, capacityFor(text.size()));
     BitSink sink(*out);
     for (QChar c : text) {
         const std::uint8_t value = Table[c.unicode()];
-        if (value == Bad) return std::nullopt;
-        if (value != Skip) sink.push(value);
+        if (value == Bad)
+            return std::nullopt;
+        if (value != Skip)
+            sink.push(value);
     }
     return out;
 }
 
 // Beyond ASCII: Unicode upper-casing, then one alphabet letter per user-perceived character,
 // compared under canonical equivalence (so KELVIN SIGN counts as "K").
-std::optional<SecretBytes> decodeUnicode(QStringView text) {
+std::optional<SecretBytes> decodeUnicode(QStringView text)
+{
     QString upper = text.toString().toUpper();
     upper.remove(QChar(u'='));
     upper.remove(QChar(u' '));
@@ -80,9 +89,11 @@ std::optional<SecretBytes> decodeUnicode(QStringView text) {
         start = end;
         if (character.size() != 1 || !isAscii(character))
             character = character.normalized(QString::NormalizationForm_C);
-        if (character.size() != 1 || !isAscii(character)) return std::nullopt;
+        if (character.size() != 1 || !isAscii(character))
+            return std::nullopt;
         const std::uint8_t value = Table[character.front().unicode()];
-        if (value >= Skip || character.front().isLower()) return std::nullopt;
+        if (value >= Skip || character.front().isLower())
+            return std::nullopt;
         sink.push(value);
     }
     return out;
@@ -90,7 +101,8 @@ std::optional<SecretBytes> decodeUnicode(QStringView text) {
 
 } // namespace
 
-std::optional<SecretBytes> decodeBase32Secret(QStringView text) {
+std::optional<SecretBytes> decodeBase32Secret(QStringView text)
+{
     return isAscii(text) ? decodeAscii(text) : decodeUnicode(text);
 }
 
@@ -98,9 +110,11 @@ std::optional<SecretBytes> decodeBase32Secret(QStringView text) {
 
 namespace Totp {
 
-std::optional<QByteArray> decodeBase32(const QString &text) {
+std::optional<QByteArray> decodeBase32(const QString &text)
+{
     const auto bytes = detail::decodeBase32Secret(text);
-    if (!bytes) return std::nullopt;
+    if (!bytes)
+        return std::nullopt;
     return QByteArray(reinterpret_cast<const char *>(bytes->data()),
                       static_cast<qsizetype>(bytes->size()));
 }

@@ -12,15 +12,18 @@ constexpr qint64 Period = 30;
 constexpr std::uint32_t Modulus = 1'000'000;
 constexpr int Digits = 6;
 
-QString fallbackCode() {
+QString fallbackCode()
+{
     return QStringLiteral("------");
 }
 
 } // namespace
 
-std::optional<QString> hotp(const QString &secret, qint64 counter) {
+std::optional<QString> hotp(const QString &secret, qint64 counter)
+{
     const auto key = detail::decodeBase32Secret(secret);
-    if (!key || key->size() == 0) return std::nullopt;
+    if (!key || key->size() == 0)
+        return std::nullopt;
 
     // RFC 4226 section 5.2: the counter as 8 big-endian bytes; a negative counter keeps its
     // two's-complement pattern.
@@ -30,7 +33,8 @@ std::optional<QString> hotp(const QString &secret, qint64 counter) {
         *it = static_cast<std::uint8_t>(moving);
 
     detail::Sha1Digest mac;
-    if (!detail::hmacSha1({key->data(), key->size()}, message, mac)) return std::nullopt;
+    if (!detail::hmacSha1({key->data(), key->size()}, message, mac))
+        return std::nullopt;
 
     // RFC 4226 section 5.3, dynamic truncation.
     const unsigned offset = mac[19] & 0x0F;
@@ -46,11 +50,13 @@ std::optional<QString> hotp(const QString &secret, qint64 counter) {
     return digits;
 }
 
-QString code(const QString &secret, double now) {
+QString code(const QString &secret, double now)
+{
     // The clock never gives these; treat them like an unusable secret rather than
     // convert out of range, which is undefined behaviour.
     constexpr double Limit = 9223372036854775808.0; // 2^63
-    if (!std::isfinite(now) || now >= Limit || now < -Limit) return fallbackCode();
+    if (!std::isfinite(now) || now >= Limit || now < -Limit)
+        return fallbackCode();
     const auto seconds = static_cast<qint64>(now); // truncates toward zero
     return hotp(secret, seconds / Period).value_or(fallbackCode());
 }

@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t BlockSize = 64;
 
 // Fetched once: an implicit fetch inside every EVP_DigestInit costs a provider lookup.
-const EVP_MD *sha1Digest() {
+const EVP_MD *sha1Digest()
+{
     static EVP_MD *const md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
     return md;
 }
@@ -22,17 +23,20 @@ struct ContextFree {
     void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
 };
 
-EVP_MD_CTX *threadContext() {
+EVP_MD_CTX *threadContext()
+{
     thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
     return context.get();
 }
 
 } // namespace
 
-bool sha1(Bytes first, Bytes second, Sha1Digest &digest) {
+bool sha1(Bytes first, Bytes second, Sha1Digest &digest)
+{
     const EVP_MD *md = sha1Digest();
     EVP_MD_CTX *context = threadContext();
-    if (md == nullptr || context == nullptr) return false;
+    if (md == nullptr || context == nullptr)
+        return false;
     unsigned int length = 0;
     return EVP_DigestInit_ex2(context, md, nullptr) == 1 &&
            EVP_DigestUpdate(context, first.data(), first.size()) == 1 &&
@@ -40,7 +44,8 @@ bool sha1(Bytes first, Bytes second, Sha1Digest &digest) {
            EVP_DigestFinal_ex(context, digest.data(), &length) == 1 && length == digest.size();
 }
 
-bool hmacSha1(Bytes key, Bytes message, Sha1Digest &mac) {
+bool hmacSha1(Bytes key, Bytes message, Sha1Digest &mac)
+{
     std::array<std::uint8_t, BlockSize> block{};
     bool ok = true;
     if (key.size() > BlockSize) {

@@ -4,7 +4,8 @@
 
 namespace Totp::detail {
 
-SecretBytes::SecretBytes(std::size_t capacity) {
+SecretBytes::SecretBytes(std::size_t capacity)
+{
     if (capacity > InlineCapacity) {
         heap_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
         data_ = heap_.get();
@@ -13,7 +14,8 @@ SecretBytes::SecretBytes(std::size_t capacity) {
 
 SecretBytes::SecretBytes(SecretBytes &&other) noexcept
     : heap_(std::move(other.heap_))
-    , size_(other.size_) {
+    , size_(other.size_)
+{
     if (heap_) {
         data_ = heap_.get();
         other.data_ = other.inline_.data();

@@ -10,7 +10,8 @@ namespace Totp::detail {
 
 // Zeroes memory that held key material in a way the compiler may not drop as a dead store.
 // A plain memset with a barrier: as cheap as memset, which matters once a second per account.
-inline void wipe(void *data, std::size_t size) {
+inline void wipe(void *data, std::size_t size)
+{
     std::memset(data, 0, size);
     asm volatile("" : : "r"(data) : "memory");
 }

@@ -8,7 +8,8 @@ namespace Totp::detail {
 
 namespace {
 
-template <typename Pred> QString trimmed(QStringView text, Pred drop) {
+template <typename Pred> QString trimmed(QStringView text, Pred drop)
+{
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && drop(text[begin]))
@@ -20,20 +21,24 @@ template <typename Pred> QString trimmed(QStringView text, Pred drop) {
 
 } // namespace
 
-QString trimmedOfSpaceAndLineBreaks(QStringView text) {
+QString trimmedOfSpaceAndLineBreaks(QStringView text)
+{
     return trimmed(text, isSpaceOrLineBreak);
 }
 
-QString trimmedOfSpaceAndTabs(QStringView text) {
+QString trimmedOfSpaceAndTabs(QStringView text)
+{
     return trimmed(text, isSpaceOrTab);
 }
 
-QString without(QString text, char16_t c) {
+QString without(QString text, char16_t c)
+{
     text.remove(QChar(c));
     return text;
 }
 
-qsizetype characterCount(const QString &text) {
+qsizetype characterCount(const QString &text)
+{
     if (isAscii(text)) {
         // In ASCII only CR LF joins two code units into one character.
         return text.size() - text.count(QStringLiteral("\r\n"));
@@ -45,7 +50,8 @@ qsizetype characterCount(const QString &text) {
     return count;
 }
 
-bool isAscii(QStringView text) {
+bool isAscii(QStringView text)
+{
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 

@@ -8,11 +8,13 @@
 namespace Totp::detail {
 
 // Unicode Z* separators, U+0009 to U+000D and U+0085 (QChar::isSpace is exactly this set).
-inline bool isSpaceOrLineBreak(QChar c) {
+inline bool isSpaceOrLineBreak(QChar c)
+{
     return c.isSpace();
 }
 // Unicode Zs separators and the tab.
-inline bool isSpaceOrTab(QChar c) {
+inline bool isSpaceOrTab(QChar c)
+{
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 

@@ -22,7 +22,8 @@ private:
     QStringList offered_;
 };
 
-void TestLinkConnection::init() {
+void TestLinkConnection::init()
+{
     offered_.clear();
     server_ = std::make_unique<QLocalServer>();
     QVERIFY(server_->listen(folder_.filePath(QStringLiteral("socket"))));
@@ -33,11 +34,13 @@ void TestLinkConnection::init() {
     });
 }
 
-void TestLinkConnection::cleanup() {
+void TestLinkConnection::cleanup()
+{
     server_.reset();
 }
 
-void TestLinkConnection::lines_data() {
+void TestLinkConnection::lines_data()
+{
     QTest::addColumn<QList<QByteArray>>("writes");
     QTest::addColumn<QStringList>("expected");
     const QByteArray longest(LinkConnection::MaxLine, 'a');
@@ -56,7 +59,8 @@ void TestLinkConnection::lines_data() {
     QTest::newRow("unfinished last line dropped") << W{"done\nnot done"} << QStringList{"done"};
 }
 
-void TestLinkConnection::lines() {
+void TestLinkConnection::lines()
+{
     QFETCH(QList<QByteArray>, writes);
     QFETCH(QStringList, expected);
 

@@ -35,24 +35,28 @@ namespace {
 
 const QString Service = QStringLiteral("varnok.authenticator.accounts");
 
-QString enrolmentLink(const QString &label, const QString &secret) {
+QString enrolmentLink(const QString &label, const QString &secret)
+{
     return QStringLiteral("otpauth://totp/ACME:%1?secret=%2&issuer=ACME").arg(label, secret);
 }
 
 } // namespace
 
-void TestOpenedLinks::initTestCase() {
+void TestOpenedLinks::initTestCase()
+{
     QVERIFY2(KeyringControl::available(), "the keyring fixture is not running");
 }
 
-void TestOpenedLinks::init() {
+void TestOpenedLinks::init()
+{
     QVERIFY(KeyringControl::clearAll());
     runtime_ = std::make_unique<QTemporaryDir>();
     QVERIFY(runtime_->isValid());
     QFile::setPermissions(runtime_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-void TestOpenedLinks::cleanup() {
+void TestOpenedLinks::cleanup()
+{
     for (QProcess *process : std::as_const(processes_)) {
         process->kill();
         process->waitForFinished(5000);
@@ -61,7 +65,8 @@ void TestOpenedLinks::cleanup() {
     processes_.clear();
 }
 
-QProcess *TestOpenedLinks::launch(const QStringList &links) {
+QProcess *TestOpenedLinks::launch(const QStringList &links)
+{
     auto *process = new QProcess;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_->path());
@@ -73,12 +78,14 @@ QProcess *TestOpenedLinks::launch(const QStringList &links) {
     return process;
 }
 
-bool TestOpenedLinks::waitForSocket() {
+bool TestOpenedLinks::waitForSocket()
+{
     const QString socket = runtime_->filePath(QStringLiteral("varnok-authenticator.socket"));
     return QTest::qWaitFor([&] { return QFile::exists(socket); }, 10000);
 }
 
-QStringList TestOpenedLinks::storedLabels() {
+QStringList TestOpenedLinks::storedLabels()
+{
     const auto data = KeyringControl::read(Service);
     const auto accounts = data ? Totp::decodeAccounts(*data) : std::nullopt;
     QStringList labels;
@@ -87,13 +94,15 @@ QStringList TestOpenedLinks::storedLabels() {
     return labels;
 }
 
-void TestOpenedLinks::firstLaunchStoresItsLink() {
+void TestOpenedLinks::firstLaunchStoresItsLink()
+{
     QProcess *app = launch({enrolmentLink("alice", "JBSWY3DPEHPK3PXP")});
     QTRY_COMPARE_WITH_TIMEOUT(storedLabels(), QStringList{"alice"}, 10000);
     QCOMPARE(app->state(), QProcess::Running);
 }
 
-void TestOpenedLinks::laterLaunchForwardsAndExits() {
+void TestOpenedLinks::laterLaunchForwardsAndExits()
+{
     QProcess *first = launch({});
     QVERIFY(waitForSocket());
 
@@ -111,7 +120,8 @@ void TestOpenedLinks::laterLaunchForwardsAndExits() {
     QCOMPARE(first->state(), QProcess::Running);
 }
 
-void TestOpenedLinks::refusedLinksChangeNothing() {
+void TestOpenedLinks::refusedLinksChangeNothing()
+{
     launch({enrolmentLink("alice", "JBSWY3DPEHPK3PXP")});
     QTRY_COMPARE_WITH_TIMEOUT(storedLabels(), QStringList{"alice"}, 10000);
     const QByteArray before = KeyringControl::read(Service).value_or(QByteArray());
@@ -125,7 +135,8 @@ void TestOpenedLinks::refusedLinksChangeNothing() {
     QCOMPARE(KeyringControl::read(Service).value_or(QByteArray()), before);
 }
 
-void TestOpenedLinks::recoversFromACrashedInstance() {
+void TestOpenedLinks::recoversFromACrashedInstance()
+{
     QProcess *crashed = launch({});
     QVERIFY(waitForSocket());
     ::kill(pid_t(crashed->processId()), SIGKILL); // leaves its lock file and socket behind
@@ -136,7 +147,8 @@ void TestOpenedLinks::recoversFromACrashedInstance() {
     QCOMPARE(next->state(), QProcess::Running);
 }
 
-void TestOpenedLinks::simultaneousLaunchesLeaveOneWriter() {
+void TestOpenedLinks::simultaneousLaunchesLeaveOneWriter()
+{
     const QStringList secrets{"JBSWY3DPEHPK3PXP", "GEZDGNBVGY3TQOJQ", "MZXW6YTBOI", "MFRGGZDF"};
     QList<QProcess *> launched;
     for (qsizetype i = 0; i < secrets.size(); ++i)

@@ -19,7 +19,8 @@ const QString SaveFailure = QStringLiteral("This change could not be saved on th
 constexpr int Other = SecureItemStore::Locked;
 constexpr int Missing = SecureItemStore::ItemNotFound;
 
-QStringList labels(const QList<Account> &accounts) {
+QStringList labels(const QList<Account> &accounts)
+{
     QStringList out;
     for (const Account &account : accounts)
         out.append(account.label);
@@ -27,16 +28,20 @@ QStringList labels(const QList<Account> &accounts) {
 }
 
 // The labels of the list stored under `service`, or a marker for what is there instead.
-QString storedLabels(const State &state, const QString &service = Service) {
-    if (!state.items.contains(service)) return QStringLiteral("<none>");
+QString storedLabels(const State &state, const QString &service = Service)
+{
+    if (!state.items.contains(service))
+        return QStringLiteral("<none>");
     const auto decoded = Totp::decodeAccounts(state.items.value(service));
     return decoded ? labels(*decoded).join(u',') : QStringLiteral("<undecodable>");
 }
 
-QStringList backups(const State &state) {
+QStringList backups(const State &state)
+{
     QStringList out;
     for (const QString &service : state.items.keys()) {
-        if (service != Service) out.append(service);
+        if (service != Service)
+            out.append(service);
     }
     return out;
 }
@@ -46,14 +51,17 @@ struct Fixture {
     std::unique_ptr<AccountStore> store;
     std::unique_ptr<QSignalSpy> failures;
 
-    void start() {
+    void start()
+    {
         store = std::make_unique<AccountStore>(std::make_unique<MemoryItemStore>(state));
         failures = std::make_unique<QSignalSpy>(store.get(), &AccountStore::storageFailed);
     }
     // Everything the user was told: the start-up message, then each failure signal.
-    QStringList messages() const {
+    QStringList messages() const
+    {
         QStringList out;
-        if (!store->startupFailure().isEmpty()) out.append(store->startupFailure());
+        if (!store->startupFailure().isEmpty())
+            out.append(store->startupFailure());
         for (const QList<QVariant> &signal : *failures)
             out.append(signal.at(0).toString());
         return out;
@@ -77,7 +85,8 @@ private slots:
     void operationsArrivingDuringAWriteWaitTheirTurn();
 };
 
-void TestAccountStore::loadAndFirstWrite_data() {
+void TestAccountStore::loadAndFirstWrite_data()
+{
     QTest::addColumn<QString>("stored");        // "", "A" or "bad": the item before start
     QTest::addColumn<QList<int>>("copyScript"); // load, then the read before the first write
     QTest::addColumn<QList<int>>("updateScript");
@@ -141,7 +150,8 @@ void TestAccountStore::loadAndFirstWrite_data() {
         << "alice" << QStringList{copy, copy, update} << QStringList{ReadFailure, SaveFailure};
 }
 
-void TestAccountStore::loadAndFirstWrite() {
+void TestAccountStore::loadAndFirstWrite()
+{
     QFETCH(QString, stored);
     QFETCH(QList<int>, copyScript);
     QFETCH(QList<int>, updateScript);
@@ -173,7 +183,8 @@ void TestAccountStore::loadAndFirstWrite() {
     QCOMPARE(f.messages(), messages);
 }
 
-void TestAccountStore::backupOfUndecodableItem() {
+void TestAccountStore::backupOfUndecodableItem()
+{
     Fixture f;
     const QByteArray garbage = "{\"not\": \"a list\"}";
     f.state->items.insert(Service, garbage);
@@ -193,7 +204,8 @@ void TestAccountStore::backupOfUndecodableItem() {
     QCOMPARE(f.state->calls.count("copy " + Service), 2);
 }
 
-void TestAccountStore::addMergesBySecret() {
+void TestAccountStore::addMergesBySecret()
+{
     Fixture f;
     f.state->items.insert(Service, Totp::encodeAccounts({A, B}));
     f.start();
@@ -208,7 +220,8 @@ void TestAccountStore::addMergesBySecret() {
     QCOMPARE(Totp::decodeAccounts(f.state->items.value(Service)), f.store->accounts());
 }
 
-void TestAccountStore::renameRules() {
+void TestAccountStore::renameRules()
+{
     Fixture f;
     f.state->items.insert(Service, Totp::encodeAccounts({A, B}));
     f.start();
@@ -223,7 +236,8 @@ void TestAccountStore::renameRules() {
     QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,Bob at home"));
 }
 
-void TestAccountStore::removeAlwaysWrites() {
+void TestAccountStore::removeAlwaysWrites()
+{
     Fixture f;
     f.state->items.insert(Service, Totp::encodeAccounts({A, B}));
     f.start();
@@ -237,7 +251,8 @@ void TestAccountStore::removeAlwaysWrites() {
     QCOMPARE(storedLabels(*f.state), QStringLiteral("bob"));
 }
 
-void TestAccountStore::orderSurvivesRestart() {
+void TestAccountStore::orderSurvivesRestart()
+{
     Fixture f;
     f.start();
     const Account C{"ID-C", "Varnok", "carol", "MZXW6YTBOI======"};
@@ -253,7 +268,8 @@ void TestAccountStore::orderSurvivesRestart() {
     QVERIFY(again.messages().isEmpty());
 }
 
-void TestAccountStore::modelSignals() {
+void TestAccountStore::modelSignals()
+{
     Fixture f;
     f.state->items.insert(Service, Totp::encodeAccounts({A}));
     f.start();
@@ -281,7 +297,8 @@ void TestAccountStore::modelSignals() {
     QCOMPARE(reset.size(), 0);
 }
 
-void TestAccountStore::operationsArrivingDuringAWriteWaitTheirTurn() {
+void TestAccountStore::operationsArrivingDuringAWriteWaitTheirTurn()
+{
     // A write that waits (for a system prompt, say) lets events run; an add arriving then
     // must not start a second write inside the first one.
     Fixture f;

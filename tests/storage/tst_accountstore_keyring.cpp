@@ -32,14 +32,16 @@ const Account A{"ID-A", "ACME", "alice", "JBSWY3DPEHPK3PXP"};
 const Account B{"ID-B", "Varnok", "bob", "GEZDGNBVGY3TQOJQ"};
 const Account C{"ID-C", "Varnok", "carol", "MZXW6YTBOI======"};
 
-QStringList labels(const QList<Account> &accounts) {
+QStringList labels(const QList<Account> &accounts)
+{
     QStringList out;
     for (const Account &account : accounts)
         out.append(account.label);
     return out;
 }
 
-QStringList storedLabels() {
+QStringList storedLabels()
+{
     const auto data = KeyringControl::read(Service);
     const auto accounts = data ? Totp::decodeAccounts(*data) : std::nullopt;
     return accounts ? labels(*accounts) : QStringList{QStringLiteral("<unreadable>")};
@@ -47,20 +49,25 @@ QStringList storedLabels() {
 
 } // namespace
 
-void TestAccountStoreKeyring::initTestCase() {
+void TestAccountStoreKeyring::initTestCase()
+{
     QVERIFY2(KeyringControl::available(), "the keyring fixture is not running");
 }
 
-void TestAccountStoreKeyring::init() {
+void TestAccountStoreKeyring::init()
+{
     QVERIFY(KeyringControl::clearAll());
 }
 
-void TestAccountStoreKeyring::cleanup() {
-    if (relock_) QVERIFY(KeyringControl::unlock());
+void TestAccountStoreKeyring::cleanup()
+{
+    if (relock_)
+        QVERIFY(KeyringControl::unlock());
     relock_ = false;
 }
 
-void TestAccountStoreKeyring::restartKeepsListAndOrder() {
+void TestAccountStoreKeyring::restartKeepsListAndOrder()
+{
     {
         AccountStore store;
         QVERIFY(store.accounts().isEmpty());
@@ -77,7 +84,8 @@ void TestAccountStoreKeyring::restartKeepsListAndOrder() {
     QVERIFY(again.startupFailure().isEmpty());
 }
 
-void TestAccountStoreKeyring::sameSecretMerges() {
+void TestAccountStoreKeyring::sameSecretMerges()
+{
     {
         AccountStore store;
         store.add(A);
@@ -89,7 +97,8 @@ void TestAccountStoreKeyring::sameSecretMerges() {
     QCOMPARE(again.accounts()[0], (Account{A.id, "Other", "alice again", A.secret}));
 }
 
-void TestAccountStoreKeyring::lockedKeyringLosesNothing() {
+void TestAccountStoreKeyring::lockedKeyringLosesNothing()
+{
     {
         AccountStore store;
         store.add(A);
@@ -116,7 +125,8 @@ void TestAccountStoreKeyring::lockedKeyringLosesNothing() {
     QCOMPARE(labels(after.accounts()), (QStringList{"alice", "bob"}));
 }
 
-void TestAccountStoreKeyring::changeAfterUnlockMergesWithStored() {
+void TestAccountStoreKeyring::changeAfterUnlockMergesWithStored()
+{
     {
         AccountStore store;
         store.add(A);
@@ -136,7 +146,8 @@ void TestAccountStoreKeyring::changeAfterUnlockMergesWithStored() {
     QCOMPARE(storedLabels(), (QStringList{"alice", "bob renamed", "carol"}));
 }
 
-void TestAccountStoreKeyring::undecodableItemIsBackedUp() {
+void TestAccountStoreKeyring::undecodableItemIsBackedUp()
+{
     const QByteArray damaged = R"([{"id":"X","issuer":"I","label":"L"}])"; // no secret
     QVERIFY(KeyringControl::write(Service, damaged));
     AccountStore store;

@@ -35,16 +35,19 @@ private:
     bool restoreService_ = false; // a test changed the daemon: restart it unlocked afterwards
 };
 
-void TestSecretService::initTestCase() {
+void TestSecretService::initTestCase()
+{
     QVERIFY2(KeyringControl::available(),
              "needs the private keyring: run through ctest (fixture \"keyring\")");
 }
 
-void TestSecretService::init() {
+void TestSecretService::init()
+{
     QVERIFY(KeyringControl::clearAll());
 }
 
-void TestSecretService::cleanup() {
+void TestSecretService::cleanup()
+{
     if (restoreService_) {
         KeyringControl::resumeService();
         QVERIFY(KeyringControl::unlock());
@@ -52,7 +55,8 @@ void TestSecretService::cleanup() {
     }
 }
 
-void TestSecretService::missingItemIsNotFound() {
+void TestSecretService::missingItemIsNotFound()
+{
     const auto copy = store_.copyMatching(Service);
     QCOMPARE(copy.status, SecureItemStore::ItemNotFound);
     QVERIFY(copy.data.isEmpty());
@@ -60,7 +64,8 @@ void TestSecretService::missingItemIsNotFound() {
     QVERIFY(KeyringControl::services().isEmpty());
 }
 
-void TestSecretService::addedBytesReadBackExactly_data() {
+void TestSecretService::addedBytesReadBackExactly_data()
+{
     QTest::addColumn<QByteArray>("data");
     QTest::newRow("json") << QByteArray(
         R"([{"id":"1","issuer":"ACME","label":"a@b","secret":"JBSW"}])");
@@ -72,7 +77,8 @@ void TestSecretService::addedBytesReadBackExactly_data() {
     QTest::newRow("64 KiB") << large;
 }
 
-void TestSecretService::addedBytesReadBackExactly() {
+void TestSecretService::addedBytesReadBackExactly()
+{
     QFETCH(QByteArray, data);
     QCOMPARE(store_.add(Service, data), SecureItemStore::Success);
 
@@ -84,14 +90,16 @@ void TestSecretService::addedBytesReadBackExactly() {
     QCOMPARE(KeyringControl::services(), QStringList{Service});
 }
 
-void TestSecretService::plantedItemIsRead() {
+void TestSecretService::plantedItemIsRead()
+{
     QVERIFY(KeyringControl::write(Service, "[1]"));
     const auto copy = store_.copyMatching(Service);
     QCOMPARE(copy.status, SecureItemStore::Success);
     QCOMPARE(copy.data, QByteArray("[1]"));
 }
 
-void TestSecretService::updateReplacesTheData() {
+void TestSecretService::updateReplacesTheData()
+{
     QCOMPARE(store_.add(Service, "old"), SecureItemStore::Success);
     QCOMPARE(store_.update(Service, "new, and longer"), SecureItemStore::Success);
     QCOMPARE(store_.copyMatching(Service).data, QByteArray("new, and longer"));
@@ -99,7 +107,8 @@ void TestSecretService::updateReplacesTheData() {
     QCOMPARE(KeyringControl::services(), QStringList{Service});
 }
 
-void TestSecretService::servicesAreSeparate() {
+void TestSecretService::servicesAreSeparate()
+{
     const QString other = Service + QStringLiteral(".other");
     QCOMPARE(store_.add(Service, "one"), SecureItemStore::Success);
     QCOMPARE(store_.update(other, "two"), SecureItemStore::ItemNotFound);
@@ -111,7 +120,8 @@ void TestSecretService::servicesAreSeparate() {
     QCOMPARE(KeyringControl::services(), (QStringList{Service, other}));
 }
 
-void TestSecretService::lockedItemIsLockedNotMissing() {
+void TestSecretService::lockedItemIsLockedNotMissing()
+{
     QVERIFY(KeyringControl::write(Service, "kept"));
     restoreService_ = true;
     QVERIFY(KeyringControl::lock());
@@ -129,7 +139,8 @@ void TestSecretService::lockedItemIsLockedNotMissing() {
     QCOMPARE(store_.copyMatching(Service).data, QByteArray("kept"));
 }
 
-void TestSecretService::lockedCollectionWithoutItemIsMissing() {
+void TestSecretService::lockedCollectionWithoutItemIsMissing()
+{
     restoreService_ = true;
     QVERIFY(KeyringControl::lock());
     // Attributes stay searchable while locked, so "no item" is still a sure answer.
@@ -137,7 +148,8 @@ void TestSecretService::lockedCollectionWithoutItemIsMissing() {
     QCOMPARE(store_.update(Service, "x"), SecureItemStore::ItemNotFound);
 }
 
-void TestSecretService::missingServiceIsUnavailable() {
+void TestSecretService::missingServiceIsUnavailable()
+{
     QVERIFY(KeyringControl::write(Service, "kept"));
     restoreService_ = true;
     QVERIFY(KeyringControl::stopService());
@@ -154,7 +166,8 @@ void TestSecretService::missingServiceIsUnavailable() {
     QCOMPARE(KeyringControl::read(Service), QByteArray("kept"));
 }
 
-void TestSecretService::eventsRunWhileACallWaits() {
+void TestSecretService::eventsRunWhileACallWaits()
+{
     QVERIFY(KeyringControl::write(Service, "kept"));
     restoreService_ = true;
     QVERIFY(KeyringControl::pauseService());

@@ -15,7 +15,8 @@ namespace KeyringControl {
 namespace {
 
 // Defined here again rather than shared with the store, so a wrong name there shows up.
-const SecretSchema *schema() {
+const SecretSchema *schema()
+{
     static const SecretSchema s = [] {
         SecretSchema v{};
         v.name = "varnok.authenticator";
@@ -26,13 +27,16 @@ const SecretSchema *schema() {
     return &s;
 }
 
-QString keyringDir() {
+QString keyringDir()
+{
     return qEnvironmentVariable("VARNOK_KEYRING_DIR");
 }
 
-bool runScript(const QString &command) {
+bool runScript(const QString &command)
+{
     const QString script = qEnvironmentVariable("VARNOK_KEYRING_SCRIPT");
-    if (script.isEmpty() || keyringDir().isEmpty()) return false;
+    if (script.isEmpty() || keyringDir().isEmpty())
+        return false;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(script, {command, keyringDir()});
@@ -40,9 +44,11 @@ bool runScript(const QString &command) {
            process.exitCode() == 0;
 }
 
-bool signalService(int signal) {
+bool signalService(int signal)
+{
     QFile file(keyringDir() + QStringLiteral("/keyring.pid"));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
     bool ok = false;
     const pid_t pid = file.readAll().trimmed().toInt(&ok);
     return ok && pid > 0 && ::kill(pid, signal) == 0;
@@ -53,14 +59,16 @@ bool signalService(int signal) {
 class Session {
 public:
     Session()
-        : context_(g_main_context_new()) {
+        : context_(g_main_context_new())
+    {
         g_main_context_push_thread_default(context_);
         service_ = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
                                             SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr);
     }
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
-    ~Session() {
+    ~Session()
+    {
         g_clear_object(&service_);
         // GDBus frees what the proxy's signal subscriptions held from idle callbacks here.
         while (g_main_context_iteration(context_, FALSE)) {
@@ -71,7 +79,8 @@ public:
     SecretService *service() const { return service_; }
 
     // Unlocked items of our schema, with their secrets; no prompt is ever shown.
-    GList *search(const QString &service) {
+    GList *search(const QString &service)
+    {
         GHashTable *attributes =
             service.isNull() ? secret_attributes_build(schema(), nullptr)
                              : secret_attributes_build(schema(), "service",
@@ -93,32 +102,39 @@ private:
 
 } // namespace
 
-bool available() {
+bool available()
+{
     return !keyringDir().isEmpty() && !qEnvironmentVariableIsEmpty("VARNOK_KEYRING_SCRIPT") &&
            Session().service() != nullptr;
 }
 
-bool lock() {
+bool lock()
+{
     return runScript(QStringLiteral("lock"));
 }
 
-bool unlock() {
+bool unlock()
+{
     return runScript(QStringLiteral("unlock"));
 }
 
-bool stopService() {
+bool stopService()
+{
     return runScript(QStringLiteral("stop-secrets"));
 }
 
-bool pauseService() {
+bool pauseService()
+{
     return signalService(SIGSTOP);
 }
 
-bool resumeService() {
+bool resumeService()
+{
     return signalService(SIGCONT);
 }
 
-bool clearAll() {
+bool clearAll()
+{
     Session session;
     GList *items = session.search({});
     bool ok = session.service() != nullptr;
@@ -128,7 +144,8 @@ bool clearAll() {
     return ok && services().isEmpty();
 }
 
-std::optional<QByteArray> read(const QString &service) {
+std::optional<QByteArray> read(const QString &service)
+{
     Session session;
     GList *items = session.search(service);
     std::optional<QByteArray> data;
@@ -145,9 +162,11 @@ std::optional<QByteArray> read(const QString &service) {
     return data;
 }
 
-bool write(const QString &service, const QByteArray &data) {
+bool write(const QString &service, const QByteArray &data)
+{
     Session session;
-    if (session.service() == nullptr) return false;
+    if (session.service() == nullptr)
+        return false;
     GHashTable *attributes =
         secret_attributes_build(schema(), "service", service.toUtf8().constData(), nullptr);
     SecretValue *value = secret_value_new(data.constData(), data.size(), "text/plain");
@@ -159,7 +178,8 @@ bool write(const QString &service, const QByteArray &data) {
     return ok;
 }
 
-QStringList services() {
+QStringList services()
+{
     Session session;
     GList *items = session.search({});
     QStringList names;

@@ -26,7 +26,9 @@ public:
     };
 
     explicit MemoryItemStore(std::shared_ptr<State> state)
-        : state_(std::move(state)) {}
+        : state_(std::move(state))
+    {
+    }
 
     Copy copyMatching(const QString &service) override;
     int update(const QString &service, const QByteArray &data) override;

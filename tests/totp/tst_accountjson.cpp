@@ -19,7 +19,8 @@ private slots:
     void equality();
 };
 
-void TestAccountJson::roundTrip_data() {
+void TestAccountJson::roundTrip_data()
+{
     QTest::addColumn<Account>("account");
     const QString id = QStringLiteral("0F8E3C1A-5B6D-4E7F-8A9B-0C1D2E3F4A5B");
     QTest::newRow("ascii") << Account{id, "ACME", "john@example.com", "JBSWY3DPEHPK3PXP"};
@@ -34,7 +35,8 @@ void TestAccountJson::roundTrip_data() {
         << Account{"not-a-uuid", "x", "y", "0189 -not base32"};
 }
 
-void TestAccountJson::roundTrip() {
+void TestAccountJson::roundTrip()
+{
     QFETCH(Account, account);
     const QList<Account> list{account, Account{"B", "b", "b", "BBBBBBBB"}};
     const auto decoded = Totp::decodeAccounts(Totp::encodeAccounts(list));
@@ -45,7 +47,8 @@ void TestAccountJson::roundTrip() {
     QCOMPARE(Totp::accountFromJson(Totp::toJson(account)).value(), account);
 }
 
-void TestAccountJson::writtenForm() {
+void TestAccountJson::writtenForm()
+{
     const QList<Account> accounts{{"1", "ACME", "me", "JBSWY3DP"}, {"2", "Ü", "a\"b", "GE"}};
     QCOMPARE(Totp::encodeAccounts(accounts),
              QByteArray(R"([{"id":"1","issuer":"ACME","label":"me","secret":"JBSWY3DP"},)"
@@ -55,7 +58,8 @@ void TestAccountJson::writtenForm() {
     QCOMPARE(Totp::encodeAccounts({}), QByteArray("[]"));
 }
 
-void TestAccountJson::readingIgnoresOrderAndExtraMembers() {
+void TestAccountJson::readingIgnoresOrderAndExtraMembers()
+{
     const auto decoded = Totp::decodeAccounts(
         R"([{"secret":"S","extra":{"n":1},"label":"L","digits":8,"issuer":"I","id":"X"}])");
     QVERIFY(decoded.has_value());
@@ -66,7 +70,8 @@ void TestAccountJson::readingIgnoresOrderAndExtraMembers() {
     QCOMPARE(Totp::decodeAccounts("[]"), std::optional<QList<Account>>(QList<Account>{}));
 }
 
-void TestAccountJson::refused_data() {
+void TestAccountJson::refused_data()
+{
     QTest::addColumn<QByteArray>("data");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not JSON") << QByteArray("varnok");
@@ -93,12 +98,14 @@ void TestAccountJson::refused_data() {
         R"([{"id":"X","issuer":"I","label":"L","secret":"S"})");
 }
 
-void TestAccountJson::refused() {
+void TestAccountJson::refused()
+{
     QFETCH(QByteArray, data);
     QCOMPARE(Totp::decodeAccounts(data), std::nullopt);
 }
 
-void TestAccountJson::equality() {
+void TestAccountJson::equality()
+{
     const Account account{"X", "ACME", "me", "JBSWY3DP"};
     Account renamed = account;
     renamed.label = "you";

@@ -20,7 +20,8 @@ private slots:
     void beyondAscii();
 };
 
-void TestBase32::rfc4648Vectors_data() {
+void TestBase32::rfc4648Vectors_data()
+{
     QTest::addColumn<QString>("padded");
     QTest::addColumn<QByteArray>("bytes");
     // RFC 4648 section 10.
@@ -33,7 +34,8 @@ void TestBase32::rfc4648Vectors_data() {
     QTest::newRow("foobar") << "MZXW6YTBOI======" << QByteArray("foobar");
 }
 
-void TestBase32::rfc4648Vectors() {
+void TestBase32::rfc4648Vectors()
+{
     QFETCH(QString, padded);
     QFETCH(QByteArray, bytes);
     QString unpadded = padded;
@@ -49,7 +51,8 @@ void TestBase32::rfc4648Vectors() {
     }
 }
 
-void TestBase32::ignoredCharacters_data() {
+void TestBase32::ignoredCharacters_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("spaces around") << "  MZXW6YTBOI  ";
     QTest::newRow("spaces inside") << "MZX W6Y TBO I";
@@ -58,12 +61,14 @@ void TestBase32::ignoredCharacters_data() {
     QTest::newRow("both mixed") << "= MZXW 6YT=B OI =";
 }
 
-void TestBase32::ignoredCharacters() {
+void TestBase32::ignoredCharacters()
+{
     QFETCH(QString, text);
     QCOMPARE(decodeBase32(text), std::optional<QByteArray>("foobar"));
 }
 
-void TestBase32::refused_data() {
+void TestBase32::refused_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("tab") << "MZXW\t6YTB";
     QTest::newRow("line feed at end") << "MZXW6YTB\n";
@@ -80,12 +85,14 @@ void TestBase32::refused_data() {
     QTest::newRow("lone surrogate") << QString(QChar(0xD800));
 }
 
-void TestBase32::refused() {
+void TestBase32::refused()
+{
     QFETCH(QString, text);
     QCOMPARE(decodeBase32(text), std::nullopt);
 }
 
-void TestBase32::lengths_data() {
+void TestBase32::lengths_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("one character: no byte") << "A" << QByteArray();
@@ -97,13 +104,15 @@ void TestBase32::lengths_data() {
     QTest::newRow("all ones") << "77777777" << QByteArray::fromHex("ffffffffff");
 }
 
-void TestBase32::lengths() {
+void TestBase32::lengths()
+{
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(decodeBase32(text), std::optional<QByteArray>(bytes));
 }
 
-void TestBase32::beyondAscii_data() {
+void TestBase32::beyondAscii_data()
+{
     // Unicode upper-casing comes first, so letters whose upper case is in the alphabet count.
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("sameAs");
@@ -113,7 +122,8 @@ void TestBase32::beyondAscii_data() {
     QTest::newRow("Kelvin sign is K") << QString::fromUtf8("\u212AA") << "KA";
 }
 
-void TestBase32::beyondAscii() {
+void TestBase32::beyondAscii()
+{
     QFETCH(QString, text);
     QFETCH(QString, sameAs);
     const auto expected = decodeBase32(sameAs);

@@ -26,7 +26,8 @@ private slots:
     void secretFormsGiveTheSameCode();
 };
 
-void TestCodes::rfc4226_data() {
+void TestCodes::rfc4226_data()
+{
     QTest::addColumn<qint64>("counter");
     QTest::addColumn<QString>("expected");
     const char *values[] = {"755224", "287082", "359152", "969429", "338314",
@@ -40,13 +41,15 @@ void TestCodes::rfc4226_data() {
     QTest::newRow("counter min") << std::numeric_limits<qint64>::min() << "959616";
 }
 
-void TestCodes::rfc4226() {
+void TestCodes::rfc4226()
+{
     QFETCH(qint64, counter);
     QFETCH(QString, expected);
     QCOMPARE(Totp::hotp(RfcSecret, counter), std::optional<QString>(expected));
 }
 
-void TestCodes::rfc6238_data() {
+void TestCodes::rfc6238_data()
+{
     QTest::addColumn<double>("time");
     QTest::addColumn<QString>("expected");
     // The SHA-1 rows; the code is the last six of the eight digits listed there.
@@ -58,13 +61,15 @@ void TestCodes::rfc6238_data() {
     QTest::newRow("20000000000") << 20000000000.0 << "353130";
 }
 
-void TestCodes::rfc6238() {
+void TestCodes::rfc6238()
+{
     QFETCH(double, time);
     QFETCH(QString, expected);
     QCOMPARE(Totp::code(RfcSecret, time), expected);
 }
 
-void TestCodes::periodBoundaries_data() {
+void TestCodes::periodBoundaries_data()
+{
     QTest::addColumn<double>("time");
     QTest::addColumn<qint64>("counter");
     QTest::newRow("epoch") << 0.0 << qint64(0);
@@ -77,13 +82,15 @@ void TestCodes::periodBoundaries_data() {
     QTest::newRow("-60 s") << -60.0 << qint64(-2);
 }
 
-void TestCodes::periodBoundaries() {
+void TestCodes::periodBoundaries()
+{
     QFETCH(double, time);
     QFETCH(qint64, counter);
     QCOMPARE(Totp::code(RfcSecret, time), *Totp::hotp(RfcSecret, counter));
 }
 
-void TestCodes::unusableSecret_data() {
+void TestCodes::unusableSecret_data()
+{
     QTest::addColumn<QString>("secret");
     QTest::newRow("empty") << "";
     QTest::newRow("only padding") << "========";
@@ -92,13 +99,15 @@ void TestCodes::unusableSecret_data() {
     QTest::newRow("line break") << "GEZDGNBVGY3TQOJQ\n";
 }
 
-void TestCodes::unusableSecret() {
+void TestCodes::unusableSecret()
+{
     QFETCH(QString, secret);
     QCOMPARE(Totp::hotp(secret, 1), std::nullopt);
     QCOMPARE(Totp::code(secret, 1700000000.0), QStringLiteral("------"));
 }
 
-void TestCodes::unrepresentableInstant_data() {
+void TestCodes::unrepresentableInstant_data()
+{
     QTest::addColumn<double>("time");
     QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
     QTest::newRow("+inf") << std::numeric_limits<double>::infinity();
@@ -107,12 +116,14 @@ void TestCodes::unrepresentableInstant_data() {
     QTest::newRow("-2^64") << -18446744073709551616.0;
 }
 
-void TestCodes::unrepresentableInstant() {
+void TestCodes::unrepresentableInstant()
+{
     QFETCH(double, time);
     QCOMPARE(Totp::code(RfcSecret, time), QStringLiteral("------"));
 }
 
-void TestCodes::secretFormsGiveTheSameCode() {
+void TestCodes::secretFormsGiveTheSameCode()
+{
     const QString expected = Totp::code(RfcSecret, 1234567890.0);
     QCOMPARE(Totp::code(RfcSecret.toLower(), 1234567890.0), expected);
     QCOMPARE(Totp::code(QStringLiteral("GEZD GNBV GY3T QOJQ GEZD GNBV GY3T QOJQ"), 1234567890.0),

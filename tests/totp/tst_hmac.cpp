@@ -20,19 +20,22 @@ private slots:
 
 namespace {
 
-Bytes bytesOf(const QByteArray &data) {
+Bytes bytesOf(const QByteArray &data)
+{
     return {reinterpret_cast<const std::uint8_t *>(data.constData()),
             static_cast<std::size_t>(data.size())};
 }
 
-QByteArray hex(const Sha1Digest &digest) {
+QByteArray hex(const Sha1Digest &digest)
+{
     return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()))
         .toHex();
 }
 
 } // namespace
 
-void TestHmac::rfc2202_data() {
+void TestHmac::rfc2202_data()
+{
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("mac");
@@ -59,7 +62,8 @@ void TestHmac::rfc2202_data() {
                                      << QByteArray("5025e00126acb4bcd9bec09a4f02b918ac40c132");
 }
 
-void TestHmac::rfc2202() {
+void TestHmac::rfc2202()
+{
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, mac);
@@ -68,7 +72,8 @@ void TestHmac::rfc2202() {
     QCOMPARE(hex(digest), mac);
 }
 
-void TestHmac::sameContextAcrossThreads() {
+void TestHmac::sameContextAcrossThreads()
+{
     // The digest context is per thread: interleaved use from two threads must not mix state.
     const QByteArray key("Jefe");
     const QByteArray data("what do ya want for nothing?");

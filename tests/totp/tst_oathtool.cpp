@@ -15,7 +15,8 @@ private slots:
 
 namespace {
 
-QString base32(const QByteArray &bytes) {
+QString base32(const QByteArray &bytes)
+{
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
     QString out;
     quint64 buffer = 0;
@@ -28,13 +29,15 @@ QString base32(const QByteArray &bytes) {
             out += QLatin1Char(alphabet[(buffer >> bits) & 31]);
         }
     }
-    if (bits > 0) out += QLatin1Char(alphabet[(buffer << (5 - bits)) & 31]);
+    if (bits > 0)
+        out += QLatin1Char(alphabet[(buffer << (5 - bits)) & 31]);
     while (out.size() % 8 != 0)
         out += u'=';
     return out;
 }
 
-QString oathtoolCode(const QString &secret, qint64 time) {
+QString oathtoolCode(const QString &secret, qint64 time)
+{
     QProcess process;
     process.start(QStringLiteral(OATHTOOL_PATH),
                   {QStringLiteral("--totp"), QStringLiteral("--base32"),
@@ -46,10 +49,13 @@ QString oathtoolCode(const QString &secret, qint64 time) {
 }
 
 // The forms a user may hold the same secret in: padded or not, any case, grouped with spaces.
-QString variant(const QString &padded, quint32 choice) {
+QString variant(const QString &padded, quint32 choice)
+{
     QString text = padded;
-    if (choice & 1) text.remove(u'=');
-    if (choice & 2) text = text.toLower();
+    if (choice & 1)
+        text.remove(u'=');
+    if (choice & 2)
+        text = text.toLower();
     if (choice & 4) {
         for (qsizetype i = text.size() - 4; i > 0; i -= 4)
             text.insert(i, u' ');
@@ -59,7 +65,8 @@ QString variant(const QString &padded, quint32 choice) {
 
 } // namespace
 
-void TestOathtool::matchesOathtool() {
+void TestOathtool::matchesOathtool()
+{
     const QByteArray seedText = qgetenv("VARNOK_DIFF_SEED");
     const quint32 seed =
         seedText.isEmpty() ? QRandomGenerator::system()->generate() : seedText.toUInt();

@@ -20,7 +20,8 @@ private slots:
     void givenIdSource();
 };
 
-void TestParse::accepted_data() {
+void TestParse::accepted_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("issuer");
     QTest::addColumn<QString>("label");
@@ -90,7 +91,8 @@ void TestParse::accepted_data() {
     row("user info and port", "otpauth://me@totp:443/a" + query, "Varnok", "a");
 }
 
-void TestParse::accepted() {
+void TestParse::accepted()
+{
     QFETCH(QString, text);
     QFETCH(QString, issuer);
     QFETCH(QString, label);
@@ -102,7 +104,8 @@ void TestParse::accepted() {
     QCOMPARE(account->secret, secret);
 }
 
-void TestParse::refused_data() {
+void TestParse::refused_data()
+{
     QTest::addColumn<QString>("text");
     const QString query = QStringLiteral("?secret=JBSWY3DPEHPK3PXP");
     QTest::newRow("empty") << "";
@@ -132,12 +135,14 @@ void TestParse::refused_data() {
     QTest::newRow("empty host") << "otpauth:///a" + query;
 }
 
-void TestParse::refused() {
+void TestParse::refused()
+{
     QFETCH(QString, text);
     QCOMPARE(Totp::parse(text), std::nullopt);
 }
 
-void TestParse::freshIds() {
+void TestParse::freshIds()
+{
     const QRegularExpression uuidV4(
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
     const auto first = Totp::parse(Link);
@@ -148,7 +153,8 @@ void TestParse::freshIds() {
     QCOMPARE_NE(first->id, second->id);
 }
 
-void TestParse::givenIdSource() {
+void TestParse::givenIdSource()
+{
     int drawn = 0;
     const Totp::IdSource counter = [&] { return QString::number(++drawn); };
     QCOMPARE(Totp::parse(Link, counter)->id, QStringLiteral("1"));

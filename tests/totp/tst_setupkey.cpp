@@ -12,7 +12,8 @@ private slots:
     void refused();
 };
 
-void TestSetupKey::accepted_data() {
+void TestSetupKey::accepted_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("issuer");
@@ -93,7 +94,8 @@ void TestSetupKey::accepted_data() {
                                           << "JBSWY3DP";
 }
 
-void TestSetupKey::accepted() {
+void TestSetupKey::accepted()
+{
     QFETCH(QString, name);
     QFETCH(QString, key);
     QFETCH(QString, issuer);
@@ -108,7 +110,8 @@ void TestSetupKey::accepted() {
     QCOMPARE(account->id.size(), 36);
 }
 
-void TestSetupKey::refused_data() {
+void TestSetupKey::refused_data()
+{
     QTest::addColumn<QString>("key");
     QTest::newRow("empty") << "";
     QTest::newRow("seven characters") << "JBSWY3D";
@@ -126,7 +129,8 @@ void TestSetupKey::refused_data() {
     QTest::newRow("combining mark") << QString::fromUtf8("JBSWY3E\u0301");
 }
 
-void TestSetupKey::refused() {
+void TestSetupKey::refused()
+{
     QFETCH(QString, key);
     QCOMPARE(Totp::parseSetupKey(QStringLiteral("name"), key, QStringLiteral("Varnok")),
              std::nullopt);
