@@ -1,0 +1,291 @@
+#include "screen_model.h"
+
+#include "palette.h"
+#include "secret_clipboard.h"
+
+#include <QDateTime>
+
+namespace {
+
+double systemNow()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+void runLater(int milliseconds, std::function<void()> task)
+{
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, std::move(task));
+}
+
+template <typename T> bool assign(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
+ScreenModel::ScreenModel(QObject *parent)
+    : ScreenModel(nullptr, systemNow, runLater, parent)
+{
+}
+
+ScreenModel::ScreenModel(AccountStore *store, Clock clock, Scheduler scheduler, QObject *parent)
+    : QObject(parent)
+    , clock_(std::move(clock))
+    , scheduler_(std::move(scheduler))
+    , now_(clock_())
+{
+    setStore(store);
+    timer_.setInterval(TickMilliseconds);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(clock_()); });
+    timer_.start();
+}
+
+void ScreenModel::setStore(AccountStore *store)
+{
+    if (store_ == store)
+        return;
+    if (store_)
+        disconnect(store_, nullptr, this, nullptr);
+    store_ = store;
+    if (store_) {
+        // The store's failures are the user's to know: they go to the one message line.
+        connect(store_, &AccountStore::storageFailed, this, &ScreenModel::setError);
+        if (!store_->startupFailure().isEmpty())
+            setError(store_->startupFailure());
+    }
+    emit storeChanged();
+}
+
+void ScreenModel::tick(double instant)
+{
+    if (assign(now_, instant))
+        emit nowChanged();
+}
+
+void ScreenModel::copyCode(const Totp::Account &account)
+{
+    // The screen's `now`, not the clock: the code copied is the one on screen.
+    copySecretText(Totp::code(account.secret, now_));
+    setCopied(true);
+    // Never cancelled: each copy hides the notice 1.4 s after itself.
+    scheduler_(CopiedMilliseconds, [self = QPointer(this)] {
+        if (self)
+            self->setCopied(false);
+    });
+}
+
+void ScreenModel::startEditing(const Totp::Account &account)
+{
+    setEditName(account.label);
+    setEditing(account);
+}
+
+void ScreenModel::askToRemove(const Totp::Account &account)
+{
+    setPendingDelete(account);
+}
+
+void ScreenModel::copyCode(const QString &id)
+{
+    if (const auto account = accountWithId(id))
+        copyCode(*account);
+}
+
+void ScreenModel::startEditing(const QString &id)
+{
+    if (const auto account = accountWithId(id))
+        startEditing(*account);
+}
+
+void ScreenModel::askToRemove(const QString &id)
+{
+    if (const auto account = accountWithId(id))
+        askToRemove(*account);
+}
+
+void ScreenModel::openScanner()
+{
+    setScanning(true);
+}
+
+void ScreenModel::openSetupKeyEntry()
+{
+    setTyping(true);
+}
+
+void ScreenModel::addFromEntry()
+{
+    auto account = Totp::parse(setupKey_);
+    if (!account)
+        account = Totp::parseSetupKey(accountName_, setupKey_, QStringLiteral("Varnok"));
+    if (!account) {
+        setError(tr("That is not a VarnokOrbiT QR code or setup key."));
+        return;
+    }
+    const QString storeMessage = addToStore(*account);
+    setAccountName({});
+    setSetupKey({});
+    // Cleared, unless the store could not keep the account: that must stay visible.
+    setError(storeMessage);
+    setTyping(false);
+}
+
+void ScreenModel::closeSetupKeyEntry()
+{
+    setTyping(false);
+    setError({});
+}
+
+void ScreenModel::saveName()
+{
+    if (const auto &account = editing_.account(); account && store_)
+        store_->rename(account->id, editName_);
+    setEditing(std::nullopt);
+}
+
+void ScreenModel::removeFromEditor()
+{
+    const auto account = editing_.account();
+    setEditing(std::nullopt);
+    setPendingDelete(account);
+}
+
+void ScreenModel::closeEditor()
+{
+    setEditing(std::nullopt);
+}
+
+void ScreenModel::confirmRemove()
+{
+    if (const auto &account = pendingDelete_.account(); account && store_)
+        store_->remove(account->id);
+    setPendingDelete(std::nullopt);
+}
+
+void ScreenModel::cancelRemove()
+{
+    setPendingDelete(std::nullopt);
+}
+
+QString ScreenModel::addToStore(const Totp::Account &account)
+{
+    if (!store_)
+        return {};
+    QString message;
+    const auto failure = connect(store_, &AccountStore::storageFailed, this,
+                                 [&message](const QString &text) { message = text; });
+    store_->add(account);
+    disconnect(failure);
+    return message;
+}
+
+std::optional<Totp::Account> ScreenModel::accountWithId(const QString &id) const
+{
+    if (!store_)
+        return std::nullopt;
+    for (const Totp::Account &account : store_->accounts()) {
+        if (account.id == id)
+            return account;
+    }
+    return std::nullopt;
+}
+
+void ScreenModel::setAccountName(const QString &text)
+{
+    if (assign(accountName_, text))
+        emit accountNameChanged();
+}
+
+void ScreenModel::setSetupKey(const QString &text)
+{
+    if (assign(setupKey_, text))
+        emit setupKeyChanged();
+}
+
+void ScreenModel::setError(const QString &message)
+{
+    if (assign(error_, message))
+        emit errorChanged();
+}
+
+void ScreenModel::setScanning(bool shown)
+{
+    if (assign(scanning_, shown))
+        emit scanningChanged();
+}
+
+void ScreenModel::setTyping(bool shown)
+{
+    if (assign(typing_, shown))
+        emit typingChanged();
+}
+
+void ScreenModel::setCopied(bool copied)
+{
+    if (assign(copied_, copied))
+        emit copiedChanged();
+}
+
+void ScreenModel::setEditorShown(bool shown)
+{
+    if (!shown)
+        setEditing(std::nullopt);
+}
+
+void ScreenModel::setEditName(const QString &text)
+{
+    if (assign(editName_, text))
+        emit editNameChanged();
+}
+
+void ScreenModel::setRemovalShown(bool shown)
+{
+    if (!shown)
+        setPendingDelete(std::nullopt);
+}
+
+void ScreenModel::setEditing(std::optional<Totp::Account> account)
+{
+    if (assign(editing_, AccountValue(std::move(account))))
+        emit editingChanged();
+}
+
+void ScreenModel::setPendingDelete(std::optional<Totp::Account> account)
+{
+    if (assign(pendingDelete_, AccountValue(std::move(account))))
+        emit pendingDeleteChanged();
+}
+
+QColor ScreenModel::bg()
+{
+    return Palette::bg();
+}
+QColor ScreenModel::card()
+{
+    return Palette::card();
+}
+QColor ScreenModel::ink()
+{
+    return Palette::ink();
+}
+QColor ScreenModel::muted()
+{
+    return Palette::muted();
+}
+QColor ScreenModel::gold()
+{
+    return Palette::gold();
+}
+QColor ScreenModel::danger()
+{
+    return Palette::danger();
+}
+QColor ScreenModel::copiedGreen()
+{
+    return Palette::copiedGreen();
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "account_store.h"
+#include "account_value.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QtQml/qqml.h>
+
+#include <functional>
+
+// The main screen's state and actions. The cover, the sheets and the dialog own nothing: they
+// show these fields and act through these actions. Dismissing a presentation writes false (or
+// absent) into its field through the binding, and nothing else.
+class ScreenModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AccountStore *store READ store WRITE setStore NOTIFY storeChanged REQUIRED)
+    Q_PROPERTY(double now READ now NOTIFY nowChanged)
+    Q_PROPERTY(QString accountName READ accountName WRITE setAccountName NOTIFY accountNameChanged)
+    Q_PROPERTY(QString setupKey READ setupKey WRITE setSetupKey NOTIFY setupKeyChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(bool scanning READ scanning WRITE setScanning NOTIFY scanningChanged)
+    Q_PROPERTY(bool typing READ typing WRITE setTyping NOTIFY typingChanged)
+    Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
+    Q_PROPERTY(AccountValue editing READ editing NOTIFY editingChanged)
+    // The edit sheet's shown-flag: writing false sets `editing` to absent.
+    Q_PROPERTY(bool editorShown READ editorShown WRITE setEditorShown NOTIFY editingChanged)
+    Q_PROPERTY(QString editName READ editName WRITE setEditName NOTIFY editNameChanged)
+    Q_PROPERTY(AccountValue pendingDelete READ pendingDelete NOTIFY pendingDeleteChanged)
+    // The removal dialog's shown-flag: writing false sets `pendingDelete` to absent; writing
+    // true changes nothing.
+    Q_PROPERTY(
+        bool removalShown READ removalShown WRITE setRemovalShown NOTIFY pendingDeleteChanged)
+    Q_PROPERTY(QColor bg READ bg CONSTANT)
+    Q_PROPERTY(QColor card READ card CONSTANT)
+    Q_PROPERTY(QColor ink READ ink CONSTANT)
+    Q_PROPERTY(QColor muted READ muted CONSTANT)
+    Q_PROPERTY(QColor gold READ gold CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor copiedGreen READ copiedGreen CONSTANT)
+
+public:
+    using Clock = std::function<double()>; // seconds since 1970, UTC
+    using Scheduler = std::function<void(int milliseconds, std::function<void()> task)>;
+
+    static constexpr int TickMilliseconds = 1000;
+    static constexpr int CopiedMilliseconds = 1400;
+
+    explicit ScreenModel(QObject *parent = nullptr);
+    // For tests: a clock and a way of running delayed work that they control.
+    ScreenModel(AccountStore *store, Clock clock, Scheduler scheduler, QObject *parent = nullptr);
+
+    AccountStore *store() const { return store_; }
+    void setStore(AccountStore *store);
+    double now() const { return now_; }
+    QString accountName() const { return accountName_; }
+    void setAccountName(const QString &text);
+    QString setupKey() const { return setupKey_; }
+    void setSetupKey(const QString &text);
+    QString error() const { return error_; }
+    bool scanning() const { return scanning_; }
+    void setScanning(bool shown);
+    bool typing() const { return typing_; }
+    void setTyping(bool shown);
+    bool copied() const { return copied_; }
+    AccountValue editing() const { return editing_; }
+    bool editorShown() const { return editing_.isPresent(); }
+    void setEditorShown(bool shown);
+    QString editName() const { return editName_; }
+    void setEditName(const QString &text);
+    AccountValue pendingDelete() const { return pendingDelete_; }
+    bool removalShown() const { return pendingDelete_.isPresent(); }
+    void setRemovalShown(bool shown);
+    const QTimer &timer() const { return timer_; }
+
+    static QColor bg();
+    static QColor card();
+    static QColor ink();
+    static QColor muted();
+    static QColor gold();
+    static QColor danger();
+    static QColor copiedGreen();
+
+    // Run by the main screen.
+    Q_INVOKABLE void tick(double instant);
+    void copyCode(const Totp::Account &account);
+    void startEditing(const Totp::Account &account);
+    void askToRemove(const Totp::Account &account);
+    // The same for a card, which knows its account by id.
+    Q_INVOKABLE void copyCode(const QString &id);
+    Q_INVOKABLE void startEditing(const QString &id);
+    Q_INVOKABLE void askToRemove(const QString &id);
+    Q_INVOKABLE void openScanner();
+    Q_INVOKABLE void openSetupKeyEntry();
+
+    // Run by the add-account sheet.
+    Q_INVOKABLE void addFromEntry();
+    Q_INVOKABLE void closeSetupKeyEntry();
+    // Run by the edit sheet, for the account it shows.
+    Q_INVOKABLE void saveName();
+    Q_INVOKABLE void removeFromEditor();
+    Q_INVOKABLE void closeEditor();
+    // Run by the removal dialog.
+    Q_INVOKABLE void confirmRemove();
+    Q_INVOKABLE void cancelRemove();
+
+signals:
+    void storeChanged();
+    void nowChanged();
+    void accountNameChanged();
+    void setupKeyChanged();
+    void errorChanged();
+    void scanningChanged();
+    void typingChanged();
+    void copiedChanged();
+    void editingChanged();
+    void editNameChanged();
+    void pendingDeleteChanged();
+
+private:
+    std::optional<Totp::Account> accountWithId(const QString &id) const;
+    // The store's `add`; gives the message the store emitted meanwhile, if any.
+    QString addToStore(const Totp::Account &account);
+    void setError(const QString &message);
+    void setCopied(bool copied);
+    void setEditing(std::optional<Totp::Account> account);
+    void setPendingDelete(std::optional<Totp::Account> account);
+
+    QPointer<AccountStore> store_;
+    Clock clock_;
+    Scheduler scheduler_;
+    QTimer timer_;
+    double now_ = 0;
+    QString accountName_;
+    QString setupKey_;
+    QString error_;
+    bool scanning_ = false;
+    bool typing_ = false;
+    bool copied_ = false;
+    AccountValue editing_;
+    QString editName_;
+    AccountValue pendingDelete_;
+};

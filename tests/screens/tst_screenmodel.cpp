@@ -1,0 +1,376 @@
+#include "memory_item_store.h"
+#include "row_face.h"
+#include "screen_model.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+
+using Totp::Account;
+
+namespace {
+
+const QString RfcSecret = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+const Account A{"ID-A", "ACME", "alice", RfcSecret};
+const Account B{"ID-B", "Varnok", "bob", "JBSWY3DPEHPK3PXP"};
+const QString Refusal = QStringLiteral("That is not a VarnokOrbiT QR code or setup key.");
+
+// A model on an in-memory store, with a clock and delayed tasks that the test runs itself.
+struct Fixture {
+    std::shared_ptr<MemoryItemStore::State> items = std::make_shared<MemoryItemStore::State>();
+    std::unique_ptr<AccountStore> store;
+    std::unique_ptr<ScreenModel> model;
+    double clock = 1'700'000'000.5;
+    QList<std::pair<int, std::function<void()>>> scheduled;
+
+    explicit Fixture(const QList<Account> &accounts = {A, B})
+    {
+        if (!accounts.isEmpty())
+            items->items.insert(AccountStore::Service, Totp::encodeAccounts(accounts));
+        store = std::make_unique<AccountStore>(std::make_unique<MemoryItemStore>(items));
+        model = std::make_unique<ScreenModel>(
+            store.get(), [this] { return clock; },
+            [this](int ms, std::function<void()> task) {
+                scheduled.append({ms, std::move(task)});
+            });
+    }
+};
+
+// The names of the model's state changes, in the order they happen.
+class ChangeLog {
+public:
+    explicit ChangeLog(ScreenModel *model)
+    {
+        record(model, &ScreenModel::accountNameChanged, "accountName");
+        record(model, &ScreenModel::setupKeyChanged, "setupKey");
+        record(model, &ScreenModel::errorChanged, "error");
+        record(model, &ScreenModel::scanningChanged, "scanning");
+        record(model, &ScreenModel::typingChanged, "typing");
+        record(model, &ScreenModel::copiedChanged, "copied");
+        record(model, &ScreenModel::editingChanged, "editing");
+        record(model, &ScreenModel::editNameChanged, "editName");
+        record(model, &ScreenModel::pendingDeleteChanged, "pendingDelete");
+    }
+    QStringList names;
+
+private:
+    template <typename Signal> void record(ScreenModel *model, Signal signal, const char *name)
+    {
+        QObject::connect(model, signal, &context_, [this, name] { names.append(name); });
+    }
+    QObject context_;
+};
+
+} // namespace
+
+class TestScreenModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initialState();
+    void tickSetsNow();
+    void copyUsesTheScreensInstant();
+    void copiedResetsAreNeverCancelled();
+    void copyOfAnUnusableSecret();
+    void editingStartsFromTheStoredLabel();
+    void saveName_data();
+    void saveName();
+    void removalOnlyThroughConfirmation();
+    void dismissalsClearOnlyTheirField();
+    void addFromEntry_data();
+    void addFromEntry();
+    void refusalStaysUntilAddOrClose();
+    void storeMessagesLandInError();
+    void rowFace_data();
+    void rowFace();
+};
+
+void TestScreenModel::initialState()
+{
+    Fixture f;
+    const ScreenModel &m = *f.model;
+    QCOMPARE(m.now(), f.clock);
+    QVERIFY(m.accountName().isEmpty() && m.setupKey().isEmpty() && m.error().isEmpty());
+    QVERIFY(!m.scanning() && !m.typing() && !m.copied());
+    QVERIFY(!m.editing().isPresent() && !m.pendingDelete().isPresent());
+    QVERIFY(m.editName().isEmpty());
+    QVERIFY(m.timer().isActive());
+    QCOMPARE(m.timer().interval(), 1000);
+    QCOMPARE(m.timer().timerType(), Qt::PreciseTimer);
+    QCOMPARE(ScreenModel::bg(), QColor::fromRgbF(0.031f, 0.067f, 0.059f));
+    QCOMPARE(ScreenModel::danger(), QColor::fromRgbF(0.906f, 0.698f, 0.643f));
+}
+
+void TestScreenModel::tickSetsNow()
+{
+    Fixture f;
+    QSignalSpy changed(f.model.get(), &ScreenModel::nowChanged);
+    f.model->tick(1234.25);
+    QCOMPARE(f.model->now(), 1234.25);
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestScreenModel::copyUsesTheScreensInstant()
+{
+    Fixture f;
+    f.model->tick(59.5); // on screen: the period that ends at 60
+    f.clock = 60.2;      // the clock has moved on, the next tick has not come yet
+    f.model->copyCode(A.id);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text(), QStringLiteral("287082")); // RFC 6238, t = 59
+    QCOMPARE(copied->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+    QVERIFY(f.model->copied());
+}
+
+void TestScreenModel::copiedResetsAreNeverCancelled()
+{
+    Fixture f;
+    f.model->copyCode(A);
+    f.model->copyCode(B); // a second later
+    QCOMPARE(f.scheduled.size(), 2);
+    QCOMPARE(f.scheduled[0].first, 1400);
+    QCOMPARE(f.scheduled[1].first, 1400);
+    f.scheduled[0].second(); // 1.4 s after the first copy, 0.4 s after the second
+    QVERIFY(!f.model->copied());
+    f.scheduled[1].second();
+    QVERIFY(!f.model->copied());
+}
+
+void TestScreenModel::copyOfAnUnusableSecret()
+{
+    Fixture f({Account{"X", "I", "L", "0189"}});
+    f.model->copyCode(QStringLiteral("X"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("------"));
+    QVERIFY(f.model->copied());
+    f.model->copyCode(QStringLiteral("no such id"));
+    QCOMPARE(f.scheduled.size(), 1);
+}
+
+void TestScreenModel::editingStartsFromTheStoredLabel()
+{
+    Fixture f;
+    ChangeLog log(f.model.get());
+    f.model->startEditing(A.id);
+    QCOMPARE(log.names, (QStringList{"editName", "editing"}));
+    QCOMPARE(f.model->editing().label(), A.label);
+    f.model->setEditName(QStringLiteral("typed, then abandoned"));
+    f.model->closeEditor();
+    QVERIFY(!f.model->editing().isPresent());
+    QCOMPARE(f.model->editName(), QStringLiteral("typed, then abandoned"));
+    f.model->startEditing(A.id);
+    QCOMPARE(f.model->editName(), A.label);
+    f.model->startEditing(B.id);
+    QCOMPARE(f.model->editName(), B.label);
+    QCOMPARE(f.model->editing().id(), B.id);
+}
+
+void TestScreenModel::saveName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("new name") << "Alice at work"
+                              << "Alice at work";
+    QTest::newRow("trimmed") << "  Alice \n"
+                             << "Alice";
+    QTest::newRow("blank keeps the old name") << " \t "
+                                              << "alice";
+    QTest::newRow("unchanged") << "alice"
+                               << "alice";
+}
+
+void TestScreenModel::saveName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Fixture f;
+    f.model->startEditing(A.id);
+    f.model->setEditName(typed);
+    f.model->saveName();
+    QVERIFY(!f.model->editing().isPresent());
+    QCOMPARE(f.store->accounts()[0].label, stored);
+}
+
+void TestScreenModel::removalOnlyThroughConfirmation()
+{
+    Fixture f;
+    f.model->askToRemove(A.id);
+    QCOMPARE(f.model->pendingDelete().id(), A.id);
+    QVERIFY(f.model->removalShown());
+    f.model->cancelRemove();
+    f.model->askToRemove(A.id);
+    f.model->setRemovalShown(false); // a tap outside the dialog
+    QVERIFY(!f.model->pendingDelete().isPresent());
+    QCOMPARE(f.store->accounts().size(), 2);
+
+    f.model->startEditing(B.id);
+    ChangeLog log(f.model.get());
+    f.model->removeFromEditor();
+    QCOMPARE(log.names, (QStringList{"editing", "pendingDelete"}));
+    QVERIFY(!f.model->editing().isPresent());
+    QCOMPARE(f.store->accounts().size(), 2);
+    f.model->confirmRemove();
+    QVERIFY(!f.model->pendingDelete().isPresent());
+    QCOMPARE(f.store->accounts(), QList<Account>{A});
+    f.model->confirmRemove(); // nothing pending: nothing happens
+    QCOMPARE(f.store->accounts(), QList<Account>{A});
+}
+
+void TestScreenModel::dismissalsClearOnlyTheirField()
+{
+    Fixture f;
+    f.model->openSetupKeyEntry();
+    f.model->setAccountName(QStringLiteral("name"));
+    f.model->setSetupKey(QStringLiteral("0"));
+    f.model->addFromEntry();   // refused: the message stays in `error`
+    f.model->setTyping(false); // swiped away
+    QCOMPARE(f.model->error(), Refusal);
+    QCOMPARE(f.model->setupKey(), QStringLiteral("0"));
+    QCOMPARE(f.model->accountName(), QStringLiteral("name"));
+
+    f.model->startEditing(A.id);
+    f.model->setEditName(QStringLiteral("half typed"));
+    f.model->setEditorShown(false);
+    QVERIFY(!f.model->editing().isPresent());
+    QCOMPARE(f.model->editName(), QStringLiteral("half typed"));
+
+    f.model->setRemovalShown(true); // writing true changes nothing
+    QVERIFY(!f.model->pendingDelete().isPresent());
+    f.model->openScanner();
+    f.model->setScanning(false);
+    QVERIFY(!f.model->scanning());
+    QCOMPARE(f.model->error(), Refusal);
+}
+
+void TestScreenModel::addFromEntry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("label"); // empty: refused
+    QTest::addColumn<QString>("issuer");
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("short key") << "n"
+                               << "JBSW-Y3D"
+                               << ""
+                               << "";
+    QTest::newRow("not Base32") << "n"
+                                << "JBSWY3D1"
+                                << ""
+                                << "";
+    QTest::newRow("grouped key, name trimmed") << "  Work \n"
+                                               << "jbsw y3dp-ehpk 3pxp"
+                                               << "Work"
+                                               << "Varnok";
+    QTest::newRow("blank name") << "  "
+                                << "JBSWY3DPEHPK3PXP"
+                                << "Account"
+                                << "Varnok";
+    QTest::newRow("pasted link wins over the name")
+        << "ignored"
+        << "\n otpauth://totp/ACME:carol?secret=MZXW6YTBOI&issuer=ACME \n"
+        << "carol"
+        << "ACME";
+}
+
+void TestScreenModel::addFromEntry()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QFETCH(QString, label);
+    QFETCH(QString, issuer);
+    Fixture f(QList<Account>{});
+    f.model->openSetupKeyEntry();
+    f.model->setAccountName(name);
+    f.model->setSetupKey(key);
+    ChangeLog log(f.model.get());
+    f.model->addFromEntry();
+    if (label.isEmpty()) {
+        QCOMPARE(f.model->error(), Refusal);
+        QVERIFY(f.model->typing());
+        QCOMPARE(f.model->setupKey(), key);
+        QVERIFY(f.store->accounts().isEmpty());
+        return;
+    }
+    QCOMPARE(f.store->accounts().size(), 1);
+    QCOMPARE(f.store->accounts()[0].label, label);
+    QCOMPARE(f.store->accounts()[0].issuer, issuer);
+    QCOMPARE(log.names, (QStringList{"accountName", "setupKey", "typing"}));
+    QVERIFY(!f.model->typing());
+}
+
+void TestScreenModel::refusalStaysUntilAddOrClose()
+{
+    Fixture f(QList<Account>{});
+    f.model->openSetupKeyEntry();
+    f.model->addFromEntry();
+    QCOMPARE(f.model->error(), Refusal);
+    f.model->setSetupKey(QStringLiteral("JBSWY3DP")); // editing does not clear it
+    QCOMPARE(f.model->error(), Refusal);
+    ChangeLog log(f.model.get());
+    f.model->closeSetupKeyEntry();
+    QCOMPARE(log.names, (QStringList{"typing", "error"}));
+    QCOMPARE(f.model->setupKey(), QStringLiteral("JBSWY3DP"));
+
+    f.model->openSetupKeyEntry();
+    f.model->addFromEntry(); // the text left in the field is a usable key
+    QVERIFY(f.model->error().isEmpty());
+    QCOMPARE(f.store->accounts().size(), 1);
+}
+
+void TestScreenModel::storeMessagesLandInError()
+{
+    auto items = std::make_shared<MemoryItemStore::State>();
+    items->items.insert(AccountStore::Service, "not JSON");
+    AccountStore store(std::make_unique<MemoryItemStore>(items));
+    ScreenModel model(
+        &store, [] { return 0.0; }, [](int, std::function<void()>) {});
+    QCOMPARE(model.error(),
+             QStringLiteral("Saved accounts could not be read. They have not been changed."));
+
+    items->addScript = {SecureItemStore::Failed}; // the backup cannot be written
+    model.setSetupKey(QStringLiteral("JBSWY3DPEHPK3PXP"));
+    model.addFromEntry();
+    // The add itself succeeded on screen, then the store said the change was not kept.
+    QCOMPARE(model.error(), QStringLiteral("This change could not be saved on this device."));
+}
+
+void TestScreenModel::rowFace_data()
+{
+    QTest::addColumn<double>("now");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<bool>("nearEnd");
+    QTest::newRow("boundary: full ring") << 60.0 << B.secret << "" << 30 << false;
+    QTest::newRow("6 left") << 84.0 << B.secret << "" << 6 << false;
+    QTest::newRow("5 left") << 85.0 << B.secret << "" << 5 << true;
+    QTest::newRow("1 left, truncated not rounded") << 89.999 << B.secret << "" << 1 << true;
+    QTest::newRow("grouped code") << 59.0 << RfcSecret << "287 082" << 1 << true;
+    QTest::newRow("leading zeros kept") << 1234567890.0 << RfcSecret << "005 924" << 30 << false;
+    QTest::newRow("no code") << 85.0 << "0189"
+                             << "--- ---" << 5 << true;
+}
+
+void TestScreenModel::rowFace()
+{
+    QFETCH(double, now);
+    QFETCH(QString, secret);
+    QFETCH(QString, shown);
+    QFETCH(int, left);
+    QFETCH(bool, nearEnd);
+    const RowFace face = RowFace::at(secret, now);
+    QCOMPARE(face.secondsLeft, left);
+    QCOMPARE(face.nearEnd, nearEnd);
+    QCOMPARE(face.arcFraction, left / 30.0);
+    QCOMPARE(face.shownCode.size(), 7);
+    QCOMPARE(face.shownCode[3], u' ');
+    if (!shown.isEmpty())
+        QCOMPARE(face.shownCode, shown);
+}
+
+QTEST_MAIN(TestScreenModel)
+#include "tst_screenmodel.moc"
