@@ -10,6 +10,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
 
 // The one instance: the window, the store and the links that reach it.
 extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHost &host)

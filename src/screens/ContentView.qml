@@ -1,60 +1,149 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Varnok.Screens // Qt 6.4 does not show a module its own C++ types without it
+import Varnok.Style
 
-// The main screen: the title and the accounts in stored order.
+// The app's one screen: header, the account cards or the empty state, and the two ways to add
+// an account. All state and actions are the screen model's.
 Rectangle {
     id: root
 
     required property AccountStore store
+    readonly property ScreenModel model: screenModel
+    readonly property bool hasAccounts: store.count > 0
+    readonly property real sideMargin: 22
 
-    color: "white"
+    color: screenModel.bg
 
-    Column {
-        id: header
+    ScreenModel {
+        id: screenModel
 
-        x: 22
-        y: 18
-        width: parent.width - 44
-        spacing: 4
+        store: root.store
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: root.sideMargin
+        anchors.rightMargin: root.sideMargin
+        spacing: 0
 
         Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 18
             text: qsTr("Authenticator")
+            wrapMode: Text.Wrap
             font.pixelSize: 34
+            font.weight: Font.Medium
+            font.family: "serif"
+            color: screenModel.ink
+            Accessible.role: Accessible.Heading
         }
         Text {
-            width: parent.width
-            text: root.store.count > 0 ? qsTr("Tap a code to copy it")
-                                       : qsTr("Scan the code on the computer")
-            font.pixelSize: 16
+            objectName: "hint"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            text: root.hasAccounts ? qsTr("Tap a code to copy it")
+                                   : qsTr("Scan the code on the computer")
             wrapMode: Text.Wrap
+            font.pixelSize: 16
+            color: screenModel.muted
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            Layout.bottomMargin: 18
+            text: qsTr("This app shows the 6-digit code. You type that code on the computer. There is no PIN to enter here.")
+            wrapMode: Text.Wrap
+            font.pixelSize: 15
+            color: screenModel.muted
+        }
+        Text {
+            objectName: "message"
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            visible: screenModel.error !== "" && !screenModel.scanning && !screenModel.typing
+            text: screenModel.error
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 15
+            color: screenModel.danger
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+        Text {
+            objectName: "notice"
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            visible: screenModel.copied
+            text: qsTr("Copied")
+            font.pixelSize: 14
+            color: screenModel.copiedGreen
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+
+        ListView {
+            id: list
+
+            objectName: "list"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.hasAccounts
+            clip: true
+            spacing: 12
+            currentIndex: -1
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.store
+            ScrollIndicator.vertical: ScrollIndicator {}
+
+            delegate: AccountRow {
+                required property string id
+
+                width: list.width
+                now: screenModel.now
+                cardColor: screenModel.card
+                ink: screenModel.ink
+                gold: screenModel.gold
+                danger: screenModel.danger
+                onCopy: screenModel.copyCode(id)
+                onEdit: screenModel.startEditing(id)
+                onRemove: screenModel.askToRemove(id)
+            }
+        }
+
+        EmptyState {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !root.hasAccounts
+            textColor: screenModel.muted
+        }
+
+        GoldButtonStyle {
+            objectName: "scan"
+            text: qsTr("Scan QR code")
+            onClicked: screenModel.openScanner()
+        }
+        TextAction {
+            objectName: "enterKey"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 14
+            Layout.bottomMargin: 14
+            text: qsTr("Enter a setup key")
+            font.pixelSize: 16
+            textColor: screenModel.gold
+            onClicked: screenModel.openSetupKeyEntry()
         }
     }
 
-    ListView {
-        anchors {
-            top: header.bottom
-            topMargin: 18
-            left: header.left
-            right: header.right
-            bottom: parent.bottom
-        }
-        clip: true
-        spacing: 12
-        currentIndex: -1
-        model: root.store
-        delegate: Column {
-            required property string issuer
-            required property string label
-
-            Text {
-                text: parent.issuer
-                font.pixelSize: 15
-            }
-            Text {
-                text: parent.label
-                font.pixelSize: 17
-            }
-        }
+    AddAccountSheet {
+        model: screenModel
+    }
+    EditAccountSheet {
+        model: screenModel
+    }
+    RemovalDialog {
+        model: screenModel
     }
 }

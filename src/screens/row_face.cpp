@@ -2,6 +2,8 @@
 
 #include "totp.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace {
@@ -26,6 +28,14 @@ RowFace RowFace::at(const QString &secret, double now)
     RowFace face;
     const QString code = Totp::code(secret, now);
     face.shownCode = code.first(3) + u' ' + code.sliced(3);
+    if (code.front().isDigit()) {
+        QStringList digits;
+        for (QChar digit : code)
+            digits.append(digit);
+        face.spokenCode = digits.join(u' ');
+    } else {
+        face.spokenCode = QCoreApplication::translate("RowFace", "not available");
+    }
     const qint64 elapsed = elapsedInPeriod(now);
     face.secondsLeft = int(Period - elapsed);
     face.nearEnd = elapsed > NearEndAfter;

@@ -13,12 +13,14 @@ class RowFace {
     Q_PROPERTY(int secondsLeft MEMBER secondsLeft CONSTANT)
     Q_PROPERTY(bool nearEnd MEMBER nearEnd CONSTANT)
     Q_PROPERTY(double arcFraction MEMBER arcFraction CONSTANT)
+    Q_PROPERTY(QString spokenCode MEMBER spokenCode CONSTANT)
 
 public:
     QString shownCode = QStringLiteral("--- ---"); // "123 456", or "--- ---" without a code
     int secondsLeft = 30;                          // 30 down to 1
     bool nearEnd = false;                          // 5 or fewer seconds left
     double arcFraction = 1.0;                      // secondsLeft / 30
+    QString spokenCode;                            // "2 8 7 0 8 2": read out digit by digit
 
     static RowFace at(const QString &secret, double now);
 };

@@ -1,0 +1,55 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Varnok.Screens // Qt 6.4 does not show a module its own C++ types without it
+import Varnok.Style
+
+// A new name for the account in `editing`, or the way to its removal.
+Sheet {
+    id: root
+
+    required property ScreenModel model
+
+    shown: model.editorShown
+    large: false
+    title: qsTr("Edit account")
+    sheetColor: model.bg
+    titleColor: model.ink
+    actionColor: model.gold
+    onDismissed: model.editorShown = false
+    onCloseClicked: model.closeEditor()
+
+    Text {
+        Layout.fillWidth: true
+        text: qsTr("Change the name, or remove this account and scan the computer again.")
+        wrapMode: Text.Wrap
+        color: root.model.muted
+    }
+    SheetField {
+        objectName: "editName"
+        placeholderText: qsTr("Account name")
+        text: root.model.editName
+        onTextEdited: root.model.editName = text
+        textColor: root.model.ink
+        placeholderColor: root.model.muted
+        fillColor: root.model.card
+    }
+    GoldButtonStyle {
+        objectName: "save"
+        text: qsTr("Save name")
+        onClicked: root.model.saveName()
+    }
+    TextAction {
+        objectName: "removeAccount"
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        Layout.bottomMargin: 8
+        text: qsTr("Remove this account")
+        font.pixelSize: 16
+        textColor: root.model.danger
+        onClicked: root.model.removeFromEditor()
+    }
+    Item {
+        Layout.fillHeight: true
+    }
+}

@@ -1,0 +1,72 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Varnok.Screens // Qt 6.4 does not show a module its own C++ types without it
+
+// Every removal passes through here. Closing it any other way (Escape, a click outside)
+// writes the pending account back to absent and removes nothing.
+Dialog {
+    id: root
+
+    required property ScreenModel model
+
+    readonly property bool shown: model.removalShown
+
+    anchors.centerIn: parent
+    width: parent ? Math.min(parent.width - 48, 340) : 0
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    enter: Transition {}
+    exit: Transition {}
+    title: qsTr("Remove this account?")
+
+    onShownChanged: shown ? open() : close()
+    onClosed: model.removalShown = false
+
+    background: Rectangle {
+        color: root.model.card
+        radius: 14
+    }
+    header: Text {
+        padding: 20
+        bottomPadding: 4
+        text: root.title
+        font.pixelSize: 17
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        color: root.model.ink
+        Accessible.role: Accessible.Heading
+    }
+
+    Text {
+        width: root.availableWidth
+        text: qsTr("You can scan the computer or enter the setup key again after it is removed.")
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: root.model.muted
+    }
+
+    footer: RowLayout {
+        spacing: 0
+
+        TextAction {
+            objectName: "confirmRemove"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 48
+            text: qsTr("Remove")
+            font.pixelSize: 17
+            textColor: root.model.danger
+            onClicked: root.model.confirmRemove()
+        }
+        TextAction {
+            objectName: "cancelRemove"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 48
+            text: qsTr("Cancel")
+            font.pixelSize: 17
+            textColor: root.model.gold
+            onClicked: root.model.cancelRemove()
+        }
+    }
+}

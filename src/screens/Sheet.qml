@@ -1,0 +1,82 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// A sheet over the main screen: shown exactly while `shown` holds, with a bar of its title and
+// a "Close" button. The user may also swipe it down, press Escape or click outside; then it
+// reports `dismissed` and the owner writes the field back, nothing more.
+Drawer {
+    id: root
+
+    required property bool shown
+    required property string title
+    required property color sheetColor
+    required property color titleColor
+    required property color actionColor
+    property bool large: true
+    default property alias content: body.data
+
+    readonly property real largeFraction: 0.92
+    readonly property real mediumFraction: 0.5
+    readonly property real contentPadding: 22
+
+    signal dismissed
+    signal closeClicked
+
+    edge: Qt.BottomEdge
+    width: parent ? parent.width : 0
+    height: parent ? parent.height * (large ? largeFraction : mediumFraction) : 0
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Nothing on these screens animates.
+    enter: Transition {}
+    exit: Transition {}
+
+    onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
+    onClosed: dismissed()
+
+    background: Rectangle {
+        color: root.sheetColor
+        radius: 12
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+
+            TextAction {
+                objectName: "close"
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Close")
+                font.pixelSize: 17
+                font.weight: Font.Normal
+                textColor: root.actionColor
+                onClicked: root.closeClicked()
+            }
+            Text {
+                anchors.centerIn: parent
+                text: root.title
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                color: root.titleColor
+                Accessible.role: Accessible.Heading
+            }
+        }
+        ColumnLayout {
+            id: body
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: root.contentPadding
+            spacing: 14
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QtQml/qqml.h>
+
+// The card's countdown: a faint full circle with an arc over it from 12 o'clock clockwise,
+// covering `fraction` of the turn. The circle is the item inset by half a line on every side.
+class CountdownRing : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double fraction MEMBER fraction_ WRITE setFraction NOTIFY changed)
+    Q_PROPERTY(QColor trackColor MEMBER trackColor_ WRITE setTrackColor NOTIFY changed)
+    Q_PROPERTY(QColor arcColor MEMBER arcColor_ WRITE setArcColor NOTIFY changed)
+    Q_PROPERTY(double lineWidth MEMBER lineWidth_ WRITE setLineWidth NOTIFY changed)
+
+public:
+    explicit CountdownRing(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+
+    void setFraction(double fraction);
+    void setTrackColor(const QColor &color);
+    void setArcColor(const QColor &color);
+    void setLineWidth(double width);
+
+signals:
+    void changed();
+
+private:
+    template <typename T> void update(T &field, const T &value);
+
+    double fraction_ = 1.0;
+    QColor trackColor_;
+    QColor arcColor_;
+    double lineWidth_ = 4.0;
+};
