@@ -96,7 +96,16 @@ Rectangle {
             currentIndex: -1
             boundsBehavior: Flickable.StopAtBounds
             model: root.store
-            ScrollIndicator.vertical: ScrollIndicator {}
+            // Shown while the list moves; no fading, as nothing on this screen animates.
+            ScrollIndicator.vertical: ScrollIndicator {
+                active: list.moving
+                contentItem: Rectangle {
+                    implicitWidth: 3
+                    radius: 1.5
+                    color: screenModel.muted
+                    visible: list.moving
+                }
+            }
 
             delegate: AccountRow {
                 required property string id
