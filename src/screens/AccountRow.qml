@@ -116,6 +116,7 @@ Rectangle {
                 arcColor: root.face.nearEnd ? root.danger : root.gold
             }
             Text {
+                objectName: "secondsLeft"
                 anchors.centerIn: parent
                 text: qsTr("%1").arg(root.face.secondsLeft)
                 font.pixelSize: 16

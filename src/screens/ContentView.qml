@@ -147,12 +147,15 @@ Rectangle {
     }
 
     AddAccountSheet {
+        objectName: "addSheet"
         model: screenModel
     }
     EditAccountSheet {
+        objectName: "editSheet"
         model: screenModel
     }
     RemovalDialog {
+        objectName: "removalDialog"
         model: screenModel
     }
 }

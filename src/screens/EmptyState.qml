@@ -16,6 +16,7 @@ ColumnLayout {
         Layout.fillHeight: true
     }
     QrMark {
+        objectName: "qrMark"
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: root.markSize
         Layout.preferredHeight: root.markSize

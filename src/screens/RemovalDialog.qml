@@ -24,9 +24,12 @@ Dialog {
     onShownChanged: shown ? open() : close()
     onClosed: model.removalShown = false
 
+    // The screen's own dark colour with an outline, so the dialog stands apart from the cards.
     background: Rectangle {
-        color: root.model.card
+        color: root.model.bg
         radius: 14
+        border.width: 1
+        border.color: root.model.muted
     }
     header: Text {
         padding: 20

@@ -25,6 +25,8 @@ Drawer {
     signal closeClicked
 
     edge: Qt.BottomEdge
+    // Opened by the model only: a drag up from the window edge must not pull it out.
+    dragMargin: 0
     width: parent ? parent.width : 0
     height: parent ? parent.height * (large ? largeFraction : mediumFraction) : 0
     modal: true

@@ -1,0 +1,149 @@
+#include "account_store.h"
+#include "memory_item_store.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
+
+Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
+
+namespace {
+
+struct ShownText {
+    QPointF centre;
+    QString text;
+};
+
+// A control that carries a title (a button, a field) is read as one text; what draws it inside
+// is not read again.
+void collectTexts(const QQuickItem *item, QList<ShownText> &found)
+{
+    if (!item->isVisible() || qFuzzyIsNull(item->opacity()))
+        return;
+    const QVariant text = item->property("text");
+    if (text.metaType() == QMetaType::fromType<QString>()) {
+        QString shown = text.toString();
+        if (shown.isEmpty())
+            shown = item->property("placeholderText").toString();
+        if (!shown.isEmpty())
+            found.append({item->mapToScene({item->width() / 2, item->height() / 2}), shown});
+        return;
+    }
+    for (const QQuickItem *child : item->childItems())
+        collectTexts(child, found);
+}
+
+} // namespace
+
+// What the QML tests cannot make themselves: an account store over an in-memory secure store,
+// the clipboard, and the texts a screen shows in reading order.
+class Fixtures : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Each entry has id, issuer, label and secret. The store lives as long as this engine.
+    Q_INVOKABLE AccountStore *makeStore(const QVariantList &accounts)
+    {
+        QList<Totp::Account> list;
+        for (const QVariant &entry : accounts) {
+            const QVariantMap map = entry.toMap();
+            list.append({map.value("id").toString(), map.value("issuer").toString(),
+                         map.value("label").toString(), map.value("secret").toString()});
+        }
+        auto state = std::make_shared<MemoryItemStore::State>();
+        if (!list.isEmpty())
+            state->items.insert(AccountStore::Service, Totp::encodeAccounts(list));
+        auto *store = new AccountStore(std::make_unique<MemoryItemStore>(state), this);
+        QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
+        return store;
+    }
+
+    Q_INVOKABLE QVariantList accountsOf(const AccountStore *store) const
+    {
+        QVariantList list;
+        for (const Totp::Account &account : store->accounts()) {
+            list.append(QVariantMap{{"id", account.id},
+                                    {"issuer", account.issuer},
+                                    {"label", account.label},
+                                    {"secret", account.secret}});
+        }
+        return list;
+    }
+
+    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+    Q_INVOKABLE void setClipboardText(const QString &text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+    }
+
+    // Layouts place their children when the window polishes, which the tests wait for before
+    // they measure or click. False when the window is still not polished after 5 s.
+    Q_INVOKABLE bool settle(const QQuickItem *item) const
+    {
+        return item->window() != nullptr && QQuickTest::qWaitForPolish(item->window());
+    }
+
+    // The visible texts under an item (or a popup), top to bottom and, on one line, left to
+    // right; an empty field gives its placeholder.
+    Q_INVOKABLE QStringList shownTexts(QObject *itemOrPopup) const
+    {
+        auto *item = qobject_cast<QQuickItem *>(itemOrPopup);
+        if (item == nullptr) {
+            // A popup's own item holds its header, content and footer.
+            const auto *content = itemOrPopup->property("contentItem").value<QQuickItem *>();
+            item = content != nullptr ? content->parentItem() : nullptr;
+        }
+        QList<ShownText> found;
+        if (item != nullptr)
+            collectTexts(item, found);
+        std::stable_sort(found.begin(), found.end(), [](const ShownText &a, const ShownText &b) {
+            const qreal rowA = qRound(a.centre.y()), rowB = qRound(b.centre.y());
+            return rowA != rowB ? rowA < rowB : a.centre.x() < b.centre.x();
+        });
+        QStringList texts;
+        for (const ShownText &shown : found)
+            texts.append(shown.text);
+        return texts;
+    }
+};
+
+namespace {
+
+QObject *createFixtures(QQmlEngine *, QJSEngine *)
+{
+    return new Fixtures;
+}
+
+} // namespace
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        // One helper per engine: each test file gets a fresh one, and its stores with it.
+        qmlRegisterSingletonType<Fixtures>("VarnokTest", 1, 0, "Fixtures", &createFixtures);
+    }
+
+    // The modules are linked in; their qmldir files are in the resources, which Qt 6.4 does not
+    // search.
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral(":/qt/qml"));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_screens, Setup)
+
+#include "tst_screens.moc"

@@ -1,0 +1,165 @@
+// Renders the main screen in each of its states to PNG files, at a phone's window size.
+//   screenshots FOLDER        (with QT_QPA_PLATFORM=offscreen where there is no display)
+#include "account_store.h"
+#include "screen_model.h"
+#include "secure_item_store.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMap>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
+
+namespace {
+
+// Holds the list in memory only: the pictures must never depend on, or touch, a keyring.
+class MemoryStore final : public SecureItemStore {
+public:
+    explicit MemoryStore(const QList<Totp::Account> &accounts)
+    {
+        if (!accounts.isEmpty())
+            items_.insert(AccountStore::Service, Totp::encodeAccounts(accounts));
+    }
+    Copy copyMatching(const QString &service) override
+    {
+        const auto it = items_.constFind(service);
+        return it == items_.cend() ? Copy{ItemNotFound, {}} : Copy{Success, *it};
+    }
+    int update(const QString &service, const QByteArray &data) override
+    {
+        if (!items_.contains(service))
+            return ItemNotFound;
+        items_.insert(service, data);
+        return Success;
+    }
+    int add(const QString &service, const QByteArray &data) override
+    {
+        items_.insert(service, data);
+        return Success;
+    }
+
+private:
+    QMap<QString, QByteArray> items_;
+};
+
+// 1'699'999'980 starts a 30-second period: 27 s into it 3 s are left, 12 s into it 18.
+constexpr double NearEnd = 1'700'000'007.25;
+constexpr double MidPeriod = 1'699'999'992.25;
+
+const QList<Totp::Account> Three = {
+    {QStringLiteral("6F1D2C8A-3B4E-4F6A-9C1D-2E3F4A5B6C7D"), QStringLiteral("VarnokOrbiT"),
+     QStringLiteral("alice@office"), QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ")},
+    {QStringLiteral("0A9B8C7D-6E5F-4A3B-8C2D-1E0F9A8B7C6D"), QStringLiteral("Varnok"),
+     QStringLiteral("Build server"), QStringLiteral("JBSWY3DPEHPK3PXP")},
+    {QStringLiteral("D4C3B2A1-F0E9-4D8C-B7A6-958473625140"), QStringLiteral("ACME Lab"),
+     QStringLiteral("bob"), QStringLiteral("MFRGGZDFMZTWQ2LKNNWG23TPOBYXE43U")},
+};
+
+struct Scene {
+    const char *name;
+    QList<Totp::Account> accounts;
+    double now;
+    std::function<void(ScreenModel &)> drive;
+};
+
+const QString &firstId()
+{
+    return Three.constFirst().id;
+}
+
+// Lets popups open and layouts settle; the screen model's own timer may tick meanwhile, which
+// is why every picture is taken right after a tick to the scene's fixed instant.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(150, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool render(const Scene &scene, const QDir &folder)
+{
+    AccountStore store(std::make_unique<MemoryStore>(scene.accounts));
+    QQuickView view;
+    // Qt 6.4 has no loadFromModule: modules live under this resource path.
+    view.engine()->addImportPath(QStringLiteral(":/qt/qml"));
+    view.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(390, 844);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Varnok/Screens/ContentView.qml")));
+    if (view.status() != QQuickView::Ready) {
+        for (const QQmlError &error : view.errors())
+            std::fprintf(stderr, "screenshots: %s\n", qPrintable(error.toString()));
+        return false;
+    }
+    view.show();
+    auto *model = view.rootObject()->property("model").value<ScreenModel *>();
+    if (model == nullptr) {
+        std::fputs("screenshots: ContentView has no screen model\n", stderr);
+        return false;
+    }
+    model->tick(scene.now);
+    if (scene.drive)
+        scene.drive(*model);
+    settle();
+    model->tick(scene.now);
+    const QString path = folder.filePath(QString::fromLatin1(scene.name) + QStringLiteral(".png"));
+    if (!view.grabWindow().save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fputs("usage: screenshots FOLDER\n", stderr);
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "screenshots: cannot create %s\n", argv[1]);
+        return 1;
+    }
+
+    const QList<Scene> scenes = {
+        {"1-empty", {}, NearEnd, {}},
+        {"2-cards-near-end", Three, NearEnd, {}},
+        {"2b-cards-mid-period", Three, MidPeriod, {}},
+        // A refusal left behind by swiping the add sheet away, then a copy: message over notice.
+        {"3-copied-with-message", Three, NearEnd,
+         [](ScreenModel &m) {
+             m.openSetupKeyEntry();
+             m.addFromEntry();
+             m.setTyping(false);
+             m.copyCode(firstId());
+         }},
+        {"4-add-sheet-refused", Three, NearEnd,
+         [](ScreenModel &m) {
+             m.openSetupKeyEntry();
+             m.setSetupKey(QStringLiteral("abc1"));
+             m.addFromEntry();
+         }},
+        {"5-edit-sheet", Three, NearEnd, [](ScreenModel &m) { m.startEditing(firstId()); }},
+        {"6-removal-dialog", Three, NearEnd, [](ScreenModel &m) { m.askToRemove(firstId()); }},
+    };
+    bool ok = true;
+    for (const Scene &scene : scenes)
+        ok = render(scene, folder) && ok;
+    return ok ? 0 : 1;
+}
