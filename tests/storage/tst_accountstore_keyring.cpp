@@ -22,6 +22,8 @@ private slots:
     void undecodableItemIsBackedUp();
 
 private:
+    bool storeTwoThenLock();
+
     bool relock_ = false;
 };
 
@@ -97,15 +99,21 @@ void TestAccountStoreKeyring::sameSecretMerges()
     QCOMPARE(again.accounts()[0], (Account{A.id, "Other", "alice again", A.secret}));
 }
 
-void TestAccountStoreKeyring::lockedKeyringLosesNothing()
+// alice and bob stored, then the keyring locked (and unlocked again after the test).
+bool TestAccountStoreKeyring::storeTwoThenLock()
 {
     {
         AccountStore store;
         store.add(A);
         store.add(B);
     }
-    QVERIFY(KeyringControl::lock());
-    relock_ = true;
+    relock_ = KeyringControl::lock();
+    return relock_;
+}
+
+void TestAccountStoreKeyring::lockedKeyringLosesNothing()
+{
+    QVERIFY(storeTwoThenLock());
     {
         // The unlock prompt cannot be answered here, so the item stays locked.
         AccountStore store;
@@ -127,13 +135,7 @@ void TestAccountStoreKeyring::lockedKeyringLosesNothing()
 
 void TestAccountStoreKeyring::changeAfterUnlockMergesWithStored()
 {
-    {
-        AccountStore store;
-        store.add(A);
-        store.add(B);
-    }
-    QVERIFY(KeyringControl::lock());
-    relock_ = true;
+    QVERIFY(storeTwoThenLock());
     AccountStore store;
     QVERIFY(!store.startupFailure().isEmpty());
     QVERIFY(KeyringControl::unlock()); // the user unlocks while the app runs
