@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QVideoFrame>
+
+#include <ZXing/ImageView.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The brightness of one frame as the decoder reads it, valid while this object lives. Formats
+// with a luma plane or luma bytes are read in place from the mapped frame; packed RGB is read
+// by the decoder itself; anything else (JPEG, 10-bit) is converted by Qt into `scratch`.
+class FrameLuminance {
+public:
+    FrameLuminance(const QVideoFrame &frame, std::vector<std::uint8_t> &scratch);
+    ~FrameLuminance();
+    FrameLuminance(const FrameLuminance &) = delete;
+    FrameLuminance &operator=(const FrameLuminance &) = delete;
+
+    const std::optional<ZXing::ImageView> &view() const { return view_; }
+
+private:
+    QVideoFrame frame_;
+    std::optional<ZXing::ImageView> view_;
+};
+
+// Light-on-dark codes read as dark-on-light: the brightness of `view`, inverted, into `out`.
+ZXing::ImageView invertedLuminance(const ZXing::ImageView &view, std::vector<std::uint8_t> &out);

@@ -1,0 +1,183 @@
+#include "frame_reader.h"
+#include "qr_frames.h"
+#include "qt_camera_source.h"
+
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+using Format = QVideoFrameFormat::PixelFormat;
+using QrFrames::Placed;
+
+const QString Link =
+    QStringLiteral("otpauth://totp/ACME:alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME");
+const QSize Hd(1280, 720);
+const QSize FullHd(1920, 1080);
+
+// The decoding path of the real camera, fed by hand: frames go into the sink the camera would
+// write, through the reader's worker, and come back on this thread.
+struct Camera {
+    Camera()
+        : source(&preview)
+    {
+        source.setDetectionHandler(
+            [this](const QList<DetectedObject> &objects) { deliveries.append(objects); });
+        source.limitToQrCodes();
+        source.showPreview();
+    }
+
+    // Shows `picture` until a delivery holds a code, at most `frames` times; the texts found.
+    // Each time is a frame of its own, as from a camera: a sink ignores the same frame twice.
+    QStringList readWithin(const QImage &picture, Format format, int frames)
+    {
+        for (int shown = 0; shown < frames; ++shown) {
+            const qsizetype before = deliveries.size();
+            source.frameInput()->setVideoFrame(QrFrames::frame(picture, format));
+            if (!QTest::qWaitFor([&] { return deliveries.size() > before; }, 20000))
+                return {};
+            QStringList texts;
+            for (const DetectedObject &object : deliveries.last())
+                texts << object.text.value_or(QString());
+            if (!texts.isEmpty())
+                return texts;
+        }
+        return {};
+    }
+
+    QVideoSink preview;
+    QtCameraSource source;
+    QList<QList<DetectedObject>> deliveries;
+};
+
+} // namespace
+
+class tst_QrDecoding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsCameraFrames_data();
+    void readsCameraFrames();
+    void emptyFramesAreDeliveredEmpty();
+    void mainThreadNeverDecodes();
+};
+
+void tst_QrDecoding::readsCameraFrames_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QList<Placed>>("codes");
+    QTest::addColumn<bool>("darkPage");
+    // Plain codes are read from the first frame; light-on-dark ones take one frame more.
+    QTest::addColumn<int>("frames");
+
+    const QList<std::pair<const char *, Format>> formats = {
+        {"YUYV", QVideoFrameFormat::Format_YUYV},     {"UYVY", QVideoFrameFormat::Format_UYVY},
+        {"NV12", QVideoFrameFormat::Format_NV12},     {"I420", QVideoFrameFormat::Format_YUV420P},
+        {"BGRA", QVideoFrameFormat::Format_BGRA8888}, {"XRGB", QVideoFrameFormat::Format_XRGB8888},
+        {"RGBX", QVideoFrameFormat::Format_RGBX8888},
+    };
+    for (const QSize size : {Hd, FullHd}) {
+        for (const auto &[name, format] : formats) {
+            QTest::addRow("%s %dx%d", name, size.width(), size.height())
+                << size << format << QList{Placed{Link}} << false << 1;
+        }
+    }
+    QTest::newRow("leading words") << Hd << QVideoFrameFormat::Format_NV12
+                                   << QList{Placed{"Scan with your phone: " + Link}} << false << 1;
+    QTest::newRow("two codes") << FullHd << QVideoFrameFormat::Format_NV12
+                               << QList{Placed{Link, {0.28, 0.5}, 420},
+                                        Placed{"https://example.com/help", {0.75, 0.5}, 420}}
+                               << false << 1;
+    QTest::newRow("turned 30 degrees") << Hd << QVideoFrameFormat::Format_YUYV
+                                       << QList{Placed{Link, {0.5, 0.5}, 360, 30}} << false << 1;
+    QTest::newRow("upside down, small") << FullHd << QVideoFrameFormat::Format_YUV420P
+                                        << QList{Placed{Link, {0.3, 0.7}, 240, 180}} << false << 1;
+    QTest::newRow("dark page, YUYV")
+        << FullHd << QVideoFrameFormat::Format_YUYV << QList{Placed{Link}} << true << 2;
+    QTest::newRow("dark page, BGRA")
+        << Hd << QVideoFrameFormat::Format_BGRA8888 << QList{Placed{Link}} << true << 2;
+}
+
+void tst_QrDecoding::readsCameraFrames()
+{
+    QFETCH(QSize, size);
+    QFETCH(Format, format);
+    QFETCH(QList<Placed>, codes);
+    QFETCH(bool, darkPage);
+    QFETCH(int, frames);
+
+    const QImage picture = QrFrames::scene(size, codes, darkPage);
+    QVERIFY(QrFrames::frame(picture, format).isValid());
+    Camera camera;
+    const QStringList texts = camera.readWithin(picture, format, frames);
+
+    QSet<QString> expected;
+    for (const Placed &code : codes)
+        expected.insert(code.text);
+    QCOMPARE(QSet<QString>(texts.cbegin(), texts.cend()), expected);
+    QCOMPARE(texts.size(), codes.size());
+    QCOMPARE(camera.deliveries.size(), frames);
+    // Every frame was also shown.
+    QCOMPARE(camera.preview.videoFrame().size(), size);
+}
+
+void tst_QrDecoding::emptyFramesAreDeliveredEmpty()
+{
+    Camera camera;
+    QVERIFY(
+        camera.readWithin(QrFrames::scene(Hd, {}), QVideoFrameFormat::Format_NV12, 3).isEmpty());
+    QCOMPARE(camera.deliveries.size(), 3);
+}
+
+// A decoder that takes as long as the test says: frames meanwhile are dropped, and this thread
+// keeps running its timers.
+void tst_QrDecoding::mainThreadNeverDecodes()
+{
+    QSemaphore started;
+    QSemaphore release;
+    QList<QThread *> decodingThreads;
+    FrameReader reader([&](const QVideoFrame &) {
+        decodingThreads << QThread::currentThread();
+        started.release();
+        release.acquire();
+        return QList<DetectedObject>{{true, Link}};
+    });
+    QList<QList<DetectedObject>> deliveries;
+    connect(&reader, &FrameReader::detected, this,
+            [&](const QList<DetectedObject> &objects) { deliveries << objects; });
+    const QVideoFrame frame =
+        QrFrames::frame(QrFrames::scene(Hd, {}), QVideoFrameFormat::Format_NV12);
+
+    reader.read(frame);
+    QVERIFY(started.tryAcquire(1, 20000));
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        ++ticks;
+        reader.read(frame);
+    });
+    ticker.start(5);
+    QTRY_VERIFY(ticks >= 5);
+    ticker.stop();
+    QCOMPARE(reader.droppedFrames(), ticks);
+    QVERIFY(deliveries.isEmpty());
+
+    release.release();
+    QTRY_COMPARE(deliveries.size(), 1);
+    QVERIFY(!reader.busy());
+    reader.read(frame);
+    QVERIFY(started.tryAcquire(1, 20000));
+    release.release();
+    QTRY_COMPARE(deliveries.size(), 2);
+    QCOMPARE(decodingThreads.size(), 2);
+    QVERIFY(!decodingThreads.contains(QThread::currentThread()));
+    QCOMPARE(deliveries.first().first().text, Link);
+}
+
+QTEST_MAIN(tst_QrDecoding)
+#include "tst_qrdecoding.moc"
