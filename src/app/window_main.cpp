@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+Q_IMPORT_QML_PLUGIN(Varnok_ScannerPlugin)
 Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
 

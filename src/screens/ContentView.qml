@@ -146,6 +146,16 @@ Rectangle {
         }
     }
 
+    // Made each time the scanner opens, and loaded by address so that the camera's modules stay
+    // out of start-up.
+    Loader {
+        objectName: "scannerCover"
+        anchors.fill: parent
+        active: screenModel.scanning
+        focus: active
+        Component.onCompleted: setSource("ScannerCover.qml", { model: screenModel })
+    }
+
     AddAccountSheet {
         objectName: "addSheet"
         model: screenModel

@@ -2,6 +2,7 @@
 
 #include "account_store.h"
 #include "account_value.h"
+#include "scanner_actions.h"
 
 #include <QColor>
 #include <QObject>
@@ -34,6 +35,8 @@ class ScreenModel : public QObject {
     // true changes nothing.
     Q_PROPERTY(
         bool removalShown READ removalShown WRITE setRemovalShown NOTIFY pendingDeleteChanged)
+    // What the scanner cover hands its camera view: `scanFound` and `scanFailed`.
+    Q_PROPERTY(ScannerActions scannerActions READ scannerActions CONSTANT)
     Q_PROPERTY(QColor bg READ bg CONSTANT)
     Q_PROPERTY(QColor card READ card CONSTANT)
     Q_PROPERTY(QColor ink READ ink CONSTANT)
@@ -75,6 +78,7 @@ public:
     bool removalShown() const { return pendingDelete_.isPresent(); }
     void setRemovalShown(bool shown);
     const QTimer &timer() const { return timer_; }
+    ScannerActions scannerActions();
 
     static QColor bg();
     static QColor card();
@@ -95,6 +99,13 @@ public:
     Q_INVOKABLE void askToRemove(const QString &id);
     Q_INVOKABLE void openScanner();
     Q_INVOKABLE void openSetupKeyEntry();
+
+    // Run by the scanner cover: a code seen by the camera (true when it was taken as an
+    // account), a camera that cannot be used, and the cover's two buttons.
+    bool scanFound(const QString &text);
+    Q_INVOKABLE void scanFailed(const QString &message);
+    Q_INVOKABLE void closeScanner();
+    Q_INVOKABLE void switchToSetupKey();
 
     // Run by the add-account sheet.
     Q_INVOKABLE void addFromEntry();

@@ -1,5 +1,6 @@
 #include "memory_item_store.h"
 #include "row_face.h"
+#include "scanner_controller.h"
 #include "screen_model.h"
 
 #include <QClipboard>
@@ -83,6 +84,14 @@ private slots:
     void addFromEntry();
     void refusalStaysUntilAddOrClose();
     void storeMessagesLandInError();
+    void scanFound_data();
+    void scanFound();
+    void acceptedScanClearsAnOlderMessage();
+    void scanOfAStoredSecretUpdatesIt();
+    void scanKeepsTheStoresMessage();
+    void cameraFailureClosesWithTheMessage();
+    void leavingTheScanner();
+    void scannerActionsOutliveNoModel();
     void rowFace_data();
     void rowFace();
 };
@@ -336,6 +345,148 @@ void TestScreenModel::storeMessagesLandInError()
     model.addFromEntry();
     // The add itself succeeded on screen, then the store said the change was not kept.
     QCOMPARE(model.error(), QStringLiteral("This change could not be saved on this device."));
+}
+
+void TestScreenModel::scanFound_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("label"); // empty: refused
+    QTest::addColumn<QString>("issuer");
+    QTest::newRow("a link") << "otpauth://totp/ACME:carol?secret=MZXW6YTBOI&issuer=ACME"
+                            << "carol"
+                            << "ACME";
+    QTest::newRow("leading words, trailing line break")
+        << "Scan me: otpauth://totp/ACME:carol?secret=MZXW6YTBOI\r\n"
+        << "carol"
+        << "Varnok";
+    // Cut at the last one, the text would be a link without a secret.
+    QTest::newRow("two links, cut at the first")
+        << "otpauth://totp/First?secret=MZXW6YTBOI&issuer=Co&next=otpauth://totp/Second"
+        << "First"
+        << "Co";
+    QTest::newRow("scheme in capitals") << "OTPAUTH://totp/ACME:carol?secret=MZXW6YTBOI"
+                                        << ""
+                                        << "";
+    QTest::newRow("counter-based") << "otpauth://hotp/ACME:carol?secret=MZXW6YTBOI&counter=1"
+                                   << ""
+                                   << "";
+    QTest::newRow("no secret") << "otpauth://totp/ACME:carol?issuer=ACME"
+                               << ""
+                               << "";
+    QTest::newRow("secret not Base32") << "otpauth://totp/ACME:carol?secret=MZXW6YTBO1"
+                                       << ""
+                                       << "";
+}
+
+void TestScreenModel::scanFound()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, label);
+    QFETCH(QString, issuer);
+    Fixture f(QList<Account>{});
+    f.model->openScanner();
+    f.model->openSetupKeyEntry(); // left open by an earlier visit; the scan must not touch it
+    f.model->setTyping(false);
+    f.model->setAccountName(QStringLiteral("typed"));
+    ChangeLog log(f.model.get());
+
+    const bool taken = f.model->scanFound(text);
+    if (label.isEmpty()) {
+        QVERIFY(!taken);
+        QVERIFY(log.names.isEmpty());
+        QVERIFY(f.model->scanning());
+        QVERIFY(f.store->accounts().isEmpty());
+        return;
+    }
+    QVERIFY(taken);
+    QCOMPARE(f.store->accounts().size(), 1);
+    QCOMPARE(f.store->accounts()[0].label, label);
+    QCOMPARE(f.store->accounts()[0].issuer, issuer);
+    QCOMPARE(log.names, QStringList{"scanning"});
+    QCOMPARE(f.model->accountName(), QStringLiteral("typed"));
+}
+
+void TestScreenModel::acceptedScanClearsAnOlderMessage()
+{
+    Fixture f(QList<Account>{});
+    f.model->openScanner();
+    f.model->scanFailed(QStringLiteral("This phone could not open the camera."));
+    f.model->openScanner();
+    ChangeLog log(f.model.get());
+    QVERIFY(f.model->scanFound(QStringLiteral("otpauth://totp/x?secret=MZXW6YTBOI")));
+    QCOMPARE(log.names, (QStringList{"scanning", "error"}));
+    QVERIFY(f.model->error().isEmpty());
+}
+
+void TestScreenModel::scanOfAStoredSecretUpdatesIt()
+{
+    Fixture f;
+    f.model->openScanner();
+    QVERIFY(f.model->scanFound("otpauth://totp/Other:renamed?issuer=Other&secret=" + B.secret));
+    QCOMPARE(f.store->accounts().size(), 2);
+    const Account &updated = f.store->accounts()[1];
+    QCOMPARE(updated.id, B.id);
+    QCOMPARE(updated.label, QStringLiteral("renamed"));
+    QCOMPARE(updated.issuer, QStringLiteral("Other"));
+    QVERIFY(!f.model->scanning());
+}
+
+// The cover closes as on any success, but a change the store could not keep must not be hidden.
+void TestScreenModel::scanKeepsTheStoresMessage()
+{
+    Fixture f;
+    f.items->updateScript = {SecureItemStore::Failed};
+    f.model->openScanner();
+    QVERIFY(f.model->scanFound(QStringLiteral("otpauth://totp/x?secret=MZXW6YTBOI")));
+    QVERIFY(!f.model->scanning());
+    QCOMPARE(f.model->error(), QStringLiteral("This change could not be saved on this device."));
+}
+
+void TestScreenModel::cameraFailureClosesWithTheMessage()
+{
+    Fixture f;
+    f.model->openScanner();
+    ChangeLog log(f.model.get());
+    const QString message = ScannerController::permissionMessage();
+    f.model->scanFailed(message);
+    QCOMPARE(log.names, (QStringList{"error", "scanning"}));
+    QCOMPARE(f.model->error(), message);
+}
+
+void TestScreenModel::leavingTheScanner()
+{
+    Fixture f;
+    f.model->scanFailed(QStringLiteral("older"));
+    f.model->setAccountName(QStringLiteral("name"));
+    f.model->setSetupKey(QStringLiteral("JBSW"));
+
+    f.model->openScanner();
+    ChangeLog closing(f.model.get());
+    f.model->closeScanner();
+    QCOMPARE(closing.names, QStringList{"scanning"});
+
+    f.model->openScanner();
+    ChangeLog switching(f.model.get());
+    f.model->switchToSetupKey();
+    QCOMPARE(switching.names, (QStringList{"scanning", "typing"}));
+    QCOMPARE(f.model->error(), QStringLiteral("older"));
+    QCOMPARE(f.model->accountName(), QStringLiteral("name"));
+    QCOMPARE(f.model->setupKey(), QStringLiteral("JBSW"));
+}
+
+// A camera view can still hold the actions for a moment after the model is gone.
+void TestScreenModel::scannerActionsOutliveNoModel()
+{
+    ScannerActions actions;
+    {
+        Fixture f;
+        actions = f.model->scannerActions();
+        f.model->openScanner();
+        actions.onFailure(QStringLiteral("message"));
+        QCOMPARE(f.model->error(), QStringLiteral("message"));
+    }
+    QVERIFY(!actions.onFound(QStringLiteral("otpauth://totp/x?secret=MZXW6YTBOI")));
+    actions.onFailure(QStringLiteral("message"));
 }
 
 void TestScreenModel::rowFace_data()

@@ -1,9 +1,12 @@
 #include "account_store.h"
 #include "memory_item_store.h"
+#include "scanner_session.h"
+#include "scripted_camera_source.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 
+Q_IMPORT_QML_PLUGIN(Varnok_ScannerPlugin)
 Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
 
@@ -39,6 +43,27 @@ void collectTexts(const QQuickItem *item, QList<ShownText> &found)
     }
     for (const QQuickItem *child : item->childItems())
         collectTexts(child, found);
+}
+
+// The camera every scanner view gets: scripted, so the cover can be driven without a device.
+struct Cameras {
+    ScriptedCameraSource::Script script;
+    QPointer<ScriptedCameraSource> last;
+    int made = 0;
+};
+
+Cameras &cameras()
+{
+    static Cameras state;
+    return state;
+}
+
+std::unique_ptr<CameraSource> makeScriptedCamera(QVideoSink *)
+{
+    auto source = std::make_unique<ScriptedCameraSource>(cameras().script);
+    cameras().last = source.get();
+    ++cameras().made;
+    return source;
 }
 
 } // namespace
@@ -79,6 +104,29 @@ public:
         }
         return list;
     }
+
+    // How the next cameras answer: keys status (a number), grant (absent: the prompt stays up),
+    // hasCamera, inputMade, inputTaken, outputTaken. An empty map is a working camera.
+    Q_INVOKABLE void scriptCamera(const QVariantMap &answers)
+    {
+        ScriptedCameraSource::Script script;
+        script.status = CameraSource::Authorization(answers.value("status", 3).toInt());
+        if (answers.contains("grant"))
+            script.grant = answers.value("grant").toBool();
+        script.hasCamera = answers.value("hasCamera", true).toBool();
+        script.inputMade = answers.value("inputMade", true).toBool();
+        script.inputTaken = answers.value("inputTaken", true).toBool();
+        script.outputTaken = answers.value("outputTaken", true).toBool();
+        cameras().script = script;
+    }
+    // A code in front of the newest camera.
+    Q_INVOKABLE void showCode(const QString &text) const
+    {
+        if (cameras().last)
+            cameras().last->deliverText(text);
+    }
+    Q_INVOKABLE bool cameraRunning() const { return cameras().last && cameras().last->running(); }
+    Q_INVOKABLE int camerasMade() const { return cameras().made; }
 
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void setClipboardText(const QString &text)
@@ -134,6 +182,7 @@ public slots:
     {
         // One helper per engine: each test file gets a fresh one, and its stores with it.
         qmlRegisterSingletonType<Fixtures>("VarnokTest", 1, 0, "Fixtures", &createFixtures);
+        ScannerSession::setSourceFactory(&makeScriptedCamera);
     }
 
     // The modules are linked in; their qmldir files are in the resources, which Qt 6.4 does not

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 
+Q_IMPORT_QML_PLUGIN(Varnok_ScannerPlugin)
 Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
 

@@ -1,0 +1,83 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Varnok.Scanner
+import Varnok.Screens // Qt 6.4 does not show a module its own C++ types without it
+import Varnok.Style
+
+// The full-window camera cover: the live picture, the "Close" and "Setup key" bar, the hint and
+// the target frame. It is made afresh each time it opens, so each opening gets a new camera.
+Item {
+    id: root
+
+    required property ScreenModel model
+    readonly property real barSideMargin: 18
+    readonly property real barTopMargin: 12
+    readonly property real hintBottomMargin: 36
+    readonly property real spacing: 8
+
+    focus: true
+    Keys.onEscapePressed: model.closeScanner()
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.model.bg
+    }
+    // Nothing under the cover takes a touch while it is up.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        onWheel: wheel => wheel.accepted = true
+    }
+
+    QRScannerView {
+        objectName: "camera"
+        anchors.fill: parent
+        actions: root.model.scannerActions
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: root.spacing
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: root.barTopMargin
+            Layout.leftMargin: root.barSideMargin
+            Layout.rightMargin: root.barSideMargin
+            spacing: root.spacing
+
+            TextAction {
+                objectName: "close"
+                text: qsTr("Close")
+                font.weight: Font.Normal
+                textColor: root.model.ink
+                onClicked: root.model.closeScanner()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            TextAction {
+                objectName: "setupKey"
+                text: qsTr("Setup key")
+                font.weight: Font.Normal
+                textColor: root.model.gold
+                onClicked: root.model.switchToSetupKey()
+            }
+        }
+        Item {
+            Layout.fillHeight: true
+        }
+        Text {
+            objectName: "hint"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: root.hintBottomMargin
+            text: qsTr("Hold the QR code inside the frame")
+            color: root.model.ink
+        }
+    }
+
+    ScannerFrame {
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,58 @@
+#include "screen_model.h"
+
+#include "text.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString LinkMark = QStringLiteral("otpauth://");
+
+} // namespace
+
+ScannerActions ScreenModel::scannerActions()
+{
+    // The view may outlive this model by a moment while the cover closes.
+    ScannerActions actions;
+    actions.onFound = [self = QPointer(this)](const QString &text) {
+        return self && self->scanFound(text);
+    };
+    actions.onFailure = [self = QPointer(this)](const QString &message) {
+        if (self)
+            self->scanFailed(message);
+    };
+    return actions;
+}
+
+bool ScreenModel::scanFound(const QString &text)
+{
+    const qsizetype start = text.indexOf(LinkMark, 0, Qt::CaseSensitive);
+    if (start < 0)
+        return false;
+    const auto account =
+        Totp::parse(Totp::detail::trimmedOfSpaceAndLineBreaks(QStringView(text).sliced(start)));
+    if (!account)
+        return false;
+    const QString storeMessage = addToStore(*account);
+    setScanning(false);
+    // Cleared, unless the store could not keep the account: that must stay visible.
+    setError(storeMessage);
+    return true;
+}
+
+void ScreenModel::scanFailed(const QString &message)
+{
+    setError(message);
+    setScanning(false);
+}
+
+void ScreenModel::closeScanner()
+{
+    setScanning(false);
+}
+
+void ScreenModel::switchToSetupKey()
+{
+    setScanning(false);
+    setTyping(true);
+}

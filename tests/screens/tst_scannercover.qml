@@ -1,0 +1,210 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtTest
+import Varnok.Screens
+import VarnokTest
+
+// The cover over the main screen: its layers and bar, its four ways out, and what a scan does.
+TestCase {
+    id: testCase
+
+    name: "ScannerCover"
+    width: 390
+    height: 844
+    visible: true // a TestCase is hidden by default, and hidden items take no clicks
+    when: windowShown
+
+    readonly property string link: "otpauth://totp/ACME:carol?secret=MZXW6YTBOI&issuer=ACME"
+    readonly property string permissionMessage:
+        "Camera access is off. Turn it on in Settings to scan a QR code."
+    readonly property string cameraMessage: "This phone could not open the camera."
+    readonly property var alice: ({ id: "ID-A", issuer: "ACME", label: "alice",
+                                    secret: "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ" })
+
+    Component {
+        id: contentView
+
+        ContentView {}
+    }
+
+    function init() {
+        Fixtures.scriptCamera({});
+    }
+
+    function makeView(accounts) {
+        const view = createTemporaryObject(contentView, testCase, {
+            store: Fixtures.makeStore(accounts), width: testCase.width, height: testCase.height
+        });
+        verify(view);
+        settle();
+        return view;
+    }
+
+    function settle() {
+        verify(Fixtures.settle(testCase), "the window is laid out");
+    }
+
+    function openCover(view) {
+        const loader = findChild(view, "scannerCover");
+        view.model.openScanner();
+        tryVerify(() => loader.item !== null, 5000, "the cover is made");
+        settle();
+        return loader.item;
+    }
+
+    function coverOf(view) {
+        return findChild(view, "scannerCover").item;
+    }
+
+    function labels(view) {
+        return Fixtures.accountsOf(view.store).map(account => account.label);
+    }
+
+    function test_layers_and_bar() {
+        const view = makeView([]);
+        const cover = openCover(view);
+        compare(cover.width, view.width);
+        compare(cover.height, view.height);
+        compare(Fixtures.shownTexts(cover),
+                ["Close", "Setup key", "Hold the QR code inside the frame"]);
+
+        const camera = findChild(cover, "camera");
+        compare(camera.width, cover.width);
+        compare(camera.height, cover.height);
+        verify(Qt.colorEqual(camera.color, "black"));
+
+        const close = findChild(cover, "close");
+        const setupKey = findChild(cover, "setupKey");
+        const hint = findChild(cover, "hint");
+        const closeAt = close.mapToItem(cover, 0, 0);
+        const setupKeyAt = setupKey.mapToItem(cover, 0, 0);
+        const hintAt = hint.mapToItem(cover, 0, 0);
+        compare(closeAt.x, 18);
+        compare(closeAt.y, 12);
+        compare(setupKeyAt.x + setupKey.width, cover.width - 18);
+        compare(setupKeyAt.y + setupKey.height / 2, closeAt.y + close.height / 2);
+        compare(hintAt.y + hint.height, cover.height - 36);
+        fuzzyCompare(hintAt.x + hint.width / 2, cover.width / 2, 0.5);
+        // As text: the palette's colours carry more precision than a QML colour keeps.
+        compare(String(close.textColor), String(view.model.ink));
+        compare(String(setupKey.textColor), String(view.model.gold));
+        compare(String(hint.color), String(view.model.ink));
+
+        // Back to front: the picture, the controls, the frame.
+        const layers = Array.from(cover.children).filter(child => child.visible);
+        verify(layers.indexOf(camera) < layers.indexOf(close.parent.parent));
+        verify(layers[layers.length - 1].sideFraction !== undefined, "the frame is on top");
+    }
+
+    // A code taken as an account closes the cover, stops the camera and clears older messages.
+    function test_a_scanned_link_is_added() {
+        const view = makeView([alice]);
+        view.model.scanFailed(cameraMessage);
+        openCover(view);
+        tryVerify(() => Fixtures.cameraRunning(), 5000, "the camera runs");
+
+        Fixtures.showCode("Scan me: " + link);
+        compare(view.model.scanning, false);
+        tryVerify(() => coverOf(view) === null);
+        verify(!Fixtures.cameraRunning());
+        compare(labels(view), ["alice", "carol"]);
+        compare(view.model.error, "");
+        verify(!findChild(view, "message").visible);
+    }
+
+    function test_refused_codes_keep_scanning_data() {
+        return [
+            { tag: "not a link", text: "https://example.com/admin" },
+            { tag: "scheme in capitals", text: "OTPAUTH://totp/ACME:carol?secret=MZXW6YTBOI" },
+            { tag: "counter-based", text: "otpauth://hotp/ACME:carol?secret=MZXW6YTBOI" },
+        ];
+    }
+
+    function test_refused_codes_keep_scanning(data) {
+        const view = makeView([]);
+        openCover(view);
+        tryVerify(() => Fixtures.cameraRunning());
+        Fixtures.showCode(data.text);
+        verify(view.model.scanning);
+        verify(Fixtures.cameraRunning());
+        verify(coverOf(view) !== null);
+        compare(view.model.error, "");
+        compare(labels(view), []);
+    }
+
+    function test_camera_failure_closes_with_its_message_data() {
+        return [
+            { tag: "denied", script: { status: 2 }, message: permissionMessage },
+            { tag: "refused at the prompt", script: { status: 0, grant: false },
+              message: permissionMessage },
+            { tag: "no camera", script: { hasCamera: false }, message: cameraMessage },
+            { tag: "output refused", script: { outputTaken: false }, message: cameraMessage },
+        ];
+    }
+
+    function test_camera_failure_closes_with_its_message(data) {
+        Fixtures.scriptCamera(data.script);
+        const view = makeView([]);
+        view.model.openScanner();
+        tryCompare(view.model, "scanning", false);
+        tryVerify(() => coverOf(view) === null);
+        const message = findChild(view, "message");
+        verify(message.visible);
+        compare(message.text, data.message);
+    }
+
+    function test_leaving_data() {
+        return [
+            { tag: "Close", leave: cover => mouseClick(findChild(cover, "close")), typing: false },
+            { tag: "Escape", leave: () => keyClick(Qt.Key_Escape), typing: false },
+            { tag: "Setup key", leave: cover => mouseClick(findChild(cover, "setupKey")),
+              typing: true },
+        ];
+    }
+
+    // Each way out clears only `scanning` (and "Setup key" opens the add sheet); an older
+    // message shows again afterwards.
+    function test_leaving(data) {
+        const view = makeView([]);
+        view.model.scanFailed("older");
+        const cover = openCover(view);
+        verify(!findChild(view, "message").visible);
+
+        data.leave(cover);
+        compare(view.model.scanning, false);
+        compare(view.model.typing, data.typing);
+        compare(view.model.error, "older");
+        tryVerify(() => coverOf(view) === null);
+        if (data.typing) {
+            tryVerify(() => findChild(view, "addSheet").opened);
+        } else {
+            verify(findChild(view, "message").visible);
+        }
+    }
+
+    // The frame lets touches through to the cover; nothing reaches the main screen beneath.
+    function test_touches_stay_on_the_cover() {
+        const view = makeView([]);
+        const cover = openCover(view);
+        mouseClick(cover, cover.width / 2, cover.height / 2);
+        const enterKey = findChild(view, "enterKey");
+        const under = enterKey.mapToItem(cover, enterKey.width / 2, enterKey.height / 2);
+        mouseClick(cover, under.x, under.y);
+        verify(view.model.scanning);
+        verify(!view.model.typing);
+
+        // The bar's buttons work through the frame's square.
+        mouseClick(findChild(cover, "close"));
+        compare(view.model.scanning, false);
+    }
+
+    function test_each_opening_has_a_new_camera() {
+        const view = makeView([]);
+        const before = Fixtures.camerasMade();
+        openCover(view);
+        view.model.closeScanner();
+        tryVerify(() => coverOf(view) === null);
+        openCover(view);
+        tryVerify(() => Fixtures.camerasMade() === before + 2);
+    }
+}
