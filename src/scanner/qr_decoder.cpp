@@ -9,6 +9,9 @@ QrDecoder::QrDecoder()
     hints_.setFormats(ZXing::BarcodeFormat::QRCode);
     // A QR code is found at any angle without turning the picture.
     hints_.setTryRotate(false);
+    // Reading a scaled-down copy as well, when nothing is found, nearly doubles the cost of the
+    // usual frame (nothing in view yet) and is not needed for a code at arm's length.
+    hints_.setTryDownscale(false);
 }
 
 QList<DetectedObject> QrDecoder::decode(const QVideoFrame &frame)

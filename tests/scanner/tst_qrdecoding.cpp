@@ -72,6 +72,7 @@ void tst_QrDecoding::readsCameraFrames_data()
     QTest::addColumn<Format>("format");
     QTest::addColumn<QList<Placed>>("codes");
     QTest::addColumn<bool>("darkPage");
+    QTest::addColumn<bool>("outOfFocus");
     // Plain codes are read from the first frame; light-on-dark ones take one frame more.
     QTest::addColumn<int>("frames");
 
@@ -84,23 +85,31 @@ void tst_QrDecoding::readsCameraFrames_data()
     for (const QSize size : {Hd, FullHd}) {
         for (const auto &[name, format] : formats) {
             QTest::addRow("%s %dx%d", name, size.width(), size.height())
-                << size << format << QList{Placed{Link}} << false << 1;
+                << size << format << QList{Placed{Link}} << false << false << 1;
         }
     }
-    QTest::newRow("leading words") << Hd << QVideoFrameFormat::Format_NV12
-                                   << QList{Placed{"Scan with your phone: " + Link}} << false << 1;
+    QTest::newRow("leading words")
+        << Hd << QVideoFrameFormat::Format_NV12 << QList{Placed{"Scan with your phone: " + Link}}
+        << false << false << 1;
     QTest::newRow("two codes") << FullHd << QVideoFrameFormat::Format_NV12
                                << QList{Placed{Link, {0.28, 0.5}, 420},
                                         Placed{"https://example.com/help", {0.75, 0.5}, 420}}
-                               << false << 1;
-    QTest::newRow("turned 30 degrees") << Hd << QVideoFrameFormat::Format_YUYV
-                                       << QList{Placed{Link, {0.5, 0.5}, 360, 30}} << false << 1;
-    QTest::newRow("upside down, small") << FullHd << QVideoFrameFormat::Format_YUV420P
-                                        << QList{Placed{Link, {0.3, 0.7}, 240, 180}} << false << 1;
+                               << false << false << 1;
+    QTest::newRow("turned 30 degrees")
+        << Hd << QVideoFrameFormat::Format_YUYV << QList{Placed{Link, {0.5, 0.5}, 360, 30}} << false
+        << false << 1;
+    QTest::newRow("upside down, small")
+        << FullHd << QVideoFrameFormat::Format_YUV420P << QList{Placed{Link, {0.3, 0.7}, 240, 180}}
+        << false << false << 1;
+    QTest::newRow("filling the frame")
+        << FullHd << QVideoFrameFormat::Format_YUYV << QList{Placed{Link, {0.5, 0.5}, 1060}}
+        << false << false << 1;
+    QTest::newRow("out of focus") << Hd << QVideoFrameFormat::Format_NV12
+                                  << QList{Placed{Link, {0.5, 0.5}, 420}} << false << true << 1;
     QTest::newRow("dark page, YUYV")
-        << FullHd << QVideoFrameFormat::Format_YUYV << QList{Placed{Link}} << true << 2;
+        << FullHd << QVideoFrameFormat::Format_YUYV << QList{Placed{Link}} << true << false << 2;
     QTest::newRow("dark page, BGRA")
-        << Hd << QVideoFrameFormat::Format_BGRA8888 << QList{Placed{Link}} << true << 2;
+        << Hd << QVideoFrameFormat::Format_BGRA8888 << QList{Placed{Link}} << true << false << 2;
 }
 
 void tst_QrDecoding::readsCameraFrames()
@@ -109,9 +118,15 @@ void tst_QrDecoding::readsCameraFrames()
     QFETCH(Format, format);
     QFETCH(QList<Placed>, codes);
     QFETCH(bool, darkPage);
+    QFETCH(bool, outOfFocus);
     QFETCH(int, frames);
 
-    const QImage picture = QrFrames::scene(size, codes, darkPage);
+    QImage picture = QrFrames::scene(size, codes, darkPage);
+    if (outOfFocus) {
+        // Each module spread over its neighbours, as by a lens that has not settled.
+        picture = picture.scaled(size / 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     QVERIFY(QrFrames::frame(picture, format).isValid());
     Camera camera;
     const QStringList texts = camera.readWithin(picture, format, frames);

@@ -1,0 +1,68 @@
+// Cost of reading one camera frame on the decoder's thread, at the two common camera sizes,
+// with a code in view and without (the usual case while the user aims). The frames are NV12,
+// what most webcams deliver once GStreamer has decoded their MJPEG, and include mapping.
+#include "qr_decoder.h"
+#include "qr_frames.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString Link =
+    QStringLiteral("otpauth://totp/ACME:alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME");
+
+enum class View { Nothing, Code, DarkPageCode };
+
+void readFrames(benchmark::State &state, QSize size, View view)
+{
+    QList<QrFrames::Placed> codes;
+    if (view != View::Nothing)
+        codes.append({Link, {0.5, 0.5}, size.height() / 2});
+    const QVideoFrame frame = QrFrames::frame(
+        QrFrames::scene(size, codes, view == View::DarkPageCode), QVideoFrameFormat::Format_NV12);
+    QrDecoder decoder;
+    // A light-on-dark code is found from the second frame on; start there.
+    decoder.decode(frame);
+    std::size_t found = 0;
+    for (auto _ : state)
+        found += std::size_t(decoder.decode(frame).size());
+    if (view != View::Nothing && found != std::size_t(state.iterations()))
+        state.SkipWithError("the code was not read from every frame");
+    if (view == View::Nothing && found != 0)
+        state.SkipWithError("a code was read from an empty frame");
+}
+
+void BM_Hd_Nothing(benchmark::State &state)
+{
+    readFrames(state, {1280, 720}, View::Nothing);
+}
+void BM_Hd_Code(benchmark::State &state)
+{
+    readFrames(state, {1280, 720}, View::Code);
+}
+void BM_Hd_DarkPageCode(benchmark::State &state)
+{
+    readFrames(state, {1280, 720}, View::DarkPageCode);
+}
+void BM_FullHd_Nothing(benchmark::State &state)
+{
+    readFrames(state, {1920, 1080}, View::Nothing);
+}
+void BM_FullHd_Code(benchmark::State &state)
+{
+    readFrames(state, {1920, 1080}, View::Code);
+}
+void BM_FullHd_DarkPageCode(benchmark::State &state)
+{
+    readFrames(state, {1920, 1080}, View::DarkPageCode);
+}
+
+} // namespace
+
+BENCHMARK(BM_Hd_Nothing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hd_Code)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hd_DarkPageCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullHd_Nothing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullHd_Code)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullHd_DarkPageCode)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
