@@ -1,8 +1,11 @@
 // Renders the main screen in each of its states to PNG files, at a phone's window size.
 //   screenshots FOLDER        (with QT_QPA_PLATFORM=offscreen where there is no display)
 #include "account_store.h"
+#include "qr_frames.h"
+#include "scanner_session.h"
 #include "screen_model.h"
 #include "secure_item_store.h"
+#include "still_camera.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -158,7 +161,17 @@ int main(int argc, char **argv)
          }},
         {"5-edit-sheet", Three, NearEnd, [](ScreenModel &m) { m.startEditing(firstId()); }},
         {"6-removal-dialog", Three, NearEnd, [](ScreenModel &m) { m.askToRemove(firstId()); }},
+        {"7-scanner", Three, NearEnd, [](ScreenModel &m) { m.openScanner(); }},
     };
+    // A landscape camera picture of a setup page, to show how the cover crops it.
+    ScannerSession::setSourceFactory([](QVideoSink *preview) {
+        const QImage page = QrFrames::scene(
+            {1280, 720},
+            {{QStringLiteral("otpauth://totp/VarnokOrbiT:alice?secret=JBSWY3DPEHPK3PXP"),
+              {0.5, 0.5},
+              400}});
+        return std::make_unique<StillCamera>(preview, page);
+    });
     bool ok = true;
     for (const Scene &scene : scenes)
         ok = render(scene, folder) && ok;
