@@ -32,37 +32,17 @@ void readFrames(benchmark::State &state, QSize size, View view)
         state.SkipWithError("a code was read from an empty frame");
 }
 
-void BM_Hd_Nothing(benchmark::State &state)
-{
-    readFrames(state, {1280, 720}, View::Nothing);
-}
-void BM_Hd_Code(benchmark::State &state)
-{
-    readFrames(state, {1280, 720}, View::Code);
-}
-void BM_Hd_DarkPageCode(benchmark::State &state)
-{
-    readFrames(state, {1280, 720}, View::DarkPageCode);
-}
-void BM_FullHd_Nothing(benchmark::State &state)
-{
-    readFrames(state, {1920, 1080}, View::Nothing);
-}
-void BM_FullHd_Code(benchmark::State &state)
-{
-    readFrames(state, {1920, 1080}, View::Code);
-}
-void BM_FullHd_DarkPageCode(benchmark::State &state)
-{
-    readFrames(state, {1920, 1080}, View::DarkPageCode);
-}
+const QSize Hd(1280, 720);
+const QSize FullHd(1920, 1080);
 
 } // namespace
 
-BENCHMARK(BM_Hd_Nothing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Hd_Code)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Hd_DarkPageCode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullHd_Nothing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullHd_Code)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullHd_DarkPageCode)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFrames, Hd_Nothing, Hd, View::Nothing)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFrames, Hd_Code, Hd, View::Code)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFrames, Hd_DarkPageCode, Hd, View::DarkPageCode)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFrames, FullHd_Nothing, FullHd, View::Nothing)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFrames, FullHd_Code, FullHd, View::Code)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readFrames, FullHd_DarkPageCode, FullHd, View::DarkPageCode)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,9 +4,13 @@
 #include <QMediaDevices>
 #include <QtGlobal>
 
+// The permission API arrived in Qt 6.5, and a Qt build may leave it out.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#if QT_CONFIG(permissions)
+#define VARNOK_CAMERA_PERMISSION 1
 #include <QCoreApplication>
 #include <QPermissions>
+#endif
 #endif
 
 namespace {
@@ -57,7 +61,7 @@ QtCameraSource::~QtCameraSource()
 
 CameraSource::Authorization QtCameraSource::authorizationStatus()
 {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#ifdef VARNOK_CAMERA_PERMISSION
     switch (qApp->checkPermission(QCameraPermission{})) {
     case Qt::PermissionStatus::Undetermined:
         return Authorization::NotDetermined;
@@ -68,15 +72,15 @@ CameraSource::Authorization QtCameraSource::authorizationStatus()
     }
     return Authorization::Denied;
 #else
-    // No permission system before Qt 6.5: a camera that can be opened may be used, and one that
-    // cannot is reported as a camera failure.
+    // No permission system: a camera that can be opened may be used, and one that cannot is
+    // reported as a camera failure.
     return Authorization::Authorized;
 #endif
 }
 
 void QtCameraSource::requestAccess(Completion completion)
 {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#ifdef VARNOK_CAMERA_PERMISSION
     qApp->requestPermission(QCameraPermission{}, qApp,
                             [completion = std::move(completion)](const QPermission &permission) {
                                 completion(permission.status() == Qt::PermissionStatus::Granted);
