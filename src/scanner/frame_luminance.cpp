@@ -89,7 +89,8 @@ FrameLuminance::FrameLuminance(const QVideoFrame &frame, std::vector<std::uint8_
     const auto luma = lumaLayout(format);
     const auto rgb = packedRgbLayout(format);
     if (luma || rgb) {
-        if (!frame_.map(QVideoFrame::ReadOnly))
+        mapped_ = frame_.map(QVideoFrame::ReadOnly);
+        if (!mapped_)
             return;
         if (luma) {
             view_.emplace(frame_.bits(0) + luma->offset, width, height, ImageFormat::Lum,
@@ -112,7 +113,7 @@ FrameLuminance::FrameLuminance(const QVideoFrame &frame, std::vector<std::uint8_
 
 FrameLuminance::~FrameLuminance()
 {
-    if (frame_.isMapped())
+    if (mapped_)
         frame_.unmap();
 }
 

@@ -22,6 +22,8 @@ public:
 
 private:
     QVideoFrame frame_;
+    // Copies of a frame share its mapping (the preview may hold one): only ours is undone.
+    bool mapped_ = false;
     std::optional<ZXing::ImageView> view_;
 };
 

@@ -58,6 +58,14 @@ void ScannerController::viewLoaded()
     }
 }
 
+void ScannerController::viewGone()
+{
+    onFound = nullptr;
+    onFailure = nullptr;
+    handled_ = true;
+    source_->stopRunning();
+}
+
 void ScannerController::setUpCapture()
 {
     if (!source_->findDefaultCamera() || !source_->makeInput() || !source_->canAddInput()) {
@@ -84,7 +92,7 @@ void ScannerController::setUpCapture()
 
 void ScannerController::receive(const QList<DetectedObject> &objects)
 {
-    if (handled_ || objects.isEmpty())
+    if (handled_ || failed_ || objects.isEmpty())
         return;
     // Only the first object of a frame counts, acceptable or not.
     const DetectedObject &first = objects.first();

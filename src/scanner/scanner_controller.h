@@ -27,6 +27,9 @@ public:
 
     // The view is in place: check permission, then set up and start the camera.
     void viewLoaded();
+    // The view is gone: stop the camera and call no action again, even for frames already
+    // decoded, as if this controller were destroyed now.
+    void viewGone();
     bool handled() const { return handled_; }
 
     static QString permissionMessage();

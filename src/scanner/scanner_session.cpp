@@ -2,6 +2,7 @@
 
 #include "qt_camera_source.h"
 
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -27,11 +28,17 @@ ScannerSession::ScannerSession(QObject *parent)
 }
 
 // The view may be torn down from inside one of the controller's own calls (an accepted code
-// closes the cover), so the controller goes once that call has returned.
+// closes the cover), so the controller goes once that call has returned; until then it does
+// nothing. With no event loop left (the app is quitting) it goes at once.
 ScannerSession::~ScannerSession()
 {
-    if (controller_)
+    if (!controller_)
+        return;
+    controller_->viewGone();
+    if (QThread::currentThread()->loopLevel() > 0)
         controller_->deleteLater();
+    else
+        delete controller_;
 }
 
 void ScannerSession::setActions(const ScannerActions &actions)

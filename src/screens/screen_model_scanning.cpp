@@ -24,8 +24,12 @@ ScannerActions ScreenModel::scannerActions()
     return actions;
 }
 
+// Both act only while the cover is up: a frame decoded just before the user left must not add
+// an account behind the sheet or the main screen.
 bool ScreenModel::scanFound(const QString &text)
 {
+    if (!scanning_)
+        return false;
     const qsizetype start = text.indexOf(LinkMark, 0, Qt::CaseSensitive);
     if (start < 0)
         return false;
@@ -42,6 +46,8 @@ bool ScreenModel::scanFound(const QString &text)
 
 void ScreenModel::scanFailed(const QString &message)
 {
+    if (!scanning_)
+        return;
     setError(message);
     setScanning(false);
 }

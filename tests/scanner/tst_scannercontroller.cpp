@@ -65,6 +65,7 @@ private slots:
     void ownerMayCloseTheViewWhileAnswering();
     void absentActionsStaySilent();
     void cameraFailingWhileRunningIsReportedOnce();
+    void viewGoneEndsEverything();
     void closedBeforeThePermissionAnswer();
     void sessionKeepsTheFirstActions();
 };
@@ -230,7 +231,7 @@ void tst_ScannerController::answerYesStopsAndEndsOffers()
 
     // Frames decoded before the camera stopped still arrive; they change nothing.
     scanner.source->deliverText(Link);
-    scanner.source->failWhileRunning();
+    scanner.source->fail();
     QCOMPARE(scanner.offered, QStringList{Link});
     QCOMPARE(scanner.source->steps().count("stop"), 1);
     QVERIFY(scanner.failures.isEmpty());
@@ -260,9 +261,12 @@ void tst_ScannerController::absentActionsStaySilent()
 {
     Script denied;
     denied.status = Authorization::Denied;
-    ScannerController refused(std::make_unique<ScriptedCameraSource>(denied));
+    auto ownedRefused = std::make_unique<ScriptedCameraSource>(denied);
+    ScriptedCameraSource *refusedSource = ownedRefused.get();
+    ScannerController refused(std::move(ownedRefused));
     refused.viewLoaded();
     settle();
+    QCOMPARE(refusedSource->steps(), QStringList{"status"});
 
     auto owned = std::make_unique<ScriptedCameraSource>(Script{});
     ScriptedCameraSource *source = owned.get();
@@ -280,9 +284,27 @@ void tst_ScannerController::cameraFailingWhileRunningIsReportedOnce()
     scanner.controller->viewLoaded();
     settle();
 
-    scanner.source->failWhileRunning();
-    scanner.source->failWhileRunning();
+    scanner.source->fail();
+    scanner.source->fail();
     QCOMPARE(scanner.failures, QStringList{ScannerController::cameraMessage()});
+    // The owner has closed the view by now; frames decoded before the failure change nothing.
+    scanner.source->deliverText(Link);
+    QVERIFY(scanner.offered.isEmpty());
+}
+
+// The view can go while the controller waits to be deleted: from then on it is silent.
+void tst_ScannerController::viewGoneEndsEverything()
+{
+    Scanner scanner;
+    scanner.controller->viewLoaded();
+    settle();
+
+    scanner.controller->viewGone();
+    QVERIFY(!scanner.source->running());
+    scanner.source->deliverText(Link);
+    scanner.source->fail();
+    QVERIFY(scanner.offered.isEmpty());
+    QVERIFY(scanner.failures.isEmpty());
 }
 
 // A cover closed while the prompt is up must not start a camera nobody sees.
@@ -308,8 +330,11 @@ void tst_ScannerController::closedBeforeThePermissionAnswer()
 void tst_ScannerController::sessionKeepsTheFirstActions()
 {
     QList<ScriptedCameraSource *> made;
-    ScannerSession::setSourceFactory([&made](QVideoSink *) {
-        auto source = std::make_unique<ScriptedCameraSource>(Script{});
+    auto journal = std::make_shared<QStringList>();
+    ScannerSession::setSourceFactory([&made, journal](QVideoSink *) {
+        Script script;
+        script.journal = journal;
+        auto source = std::make_unique<ScriptedCameraSource>(script);
         made << source.get();
         return source;
     });
@@ -342,6 +367,8 @@ void tst_ScannerController::sessionKeepsTheFirstActions()
         QCOMPARE(first, QStringList{Link});
         QVERIFY(second.isEmpty());
     }
+    // The view's end stopped the camera, and the controller went with it.
+    QCOMPARE(journal->last(), QStringLiteral("stop"));
     settle();
     ScannerSession::setSourceFactory({});
 }

@@ -99,6 +99,7 @@ TestCase {
     // A code taken as an account closes the cover, stops the camera and clears older messages.
     function test_a_scanned_link_is_added() {
         const view = makeView([alice]);
+        view.model.openScanner();
         view.model.scanFailed(cameraMessage);
         openCover(view);
         tryVerify(() => Fixtures.cameraRunning(), 5000, "the camera runs");
@@ -106,7 +107,7 @@ TestCase {
         Fixtures.showCode("Scan me: " + link);
         compare(view.model.scanning, false);
         tryVerify(() => coverOf(view) === null);
-        verify(!Fixtures.cameraRunning());
+        compare(Fixtures.cameraSteps().indexOf("stop"), Fixtures.cameraSteps().indexOf("start") + 1);
         compare(labels(view), ["alice", "carol"]);
         compare(view.model.error, "");
         verify(!findChild(view, "message").visible);
@@ -166,15 +167,18 @@ TestCase {
     // message shows again afterwards.
     function test_leaving(data) {
         const view = makeView([]);
+        view.model.openScanner();
         view.model.scanFailed("older");
         const cover = openCover(view);
         verify(!findChild(view, "message").visible);
 
+        tryVerify(() => Fixtures.cameraRunning());
         data.leave(cover);
         compare(view.model.scanning, false);
         compare(view.model.typing, data.typing);
         compare(view.model.error, "older");
         tryVerify(() => coverOf(view) === null);
+        tryVerify(() => Fixtures.cameraSteps().slice(-1)[0] === "stop", 5000, "the camera stops");
         if (data.typing) {
             tryVerify(() => findChild(view, "addSheet").opened);
         } else {

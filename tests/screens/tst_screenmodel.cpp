@@ -91,6 +91,7 @@ private slots:
     void scanKeepsTheStoresMessage();
     void cameraFailureClosesWithTheMessage();
     void leavingTheScanner();
+    void lateScannerCallsChangeNothing();
     void scannerActionsOutliveNoModel();
     void rowFace_data();
     void rowFace();
@@ -456,6 +457,7 @@ void TestScreenModel::cameraFailureClosesWithTheMessage()
 void TestScreenModel::leavingTheScanner()
 {
     Fixture f;
+    f.model->openScanner();
     f.model->scanFailed(QStringLiteral("older"));
     f.model->setAccountName(QStringLiteral("name"));
     f.model->setSetupKey(QStringLiteral("JBSW"));
@@ -472,6 +474,19 @@ void TestScreenModel::leavingTheScanner()
     QCOMPARE(f.model->error(), QStringLiteral("older"));
     QCOMPARE(f.model->accountName(), QStringLiteral("name"));
     QCOMPARE(f.model->setupKey(), QStringLiteral("JBSW"));
+}
+
+// A frame decoded, or a camera error raised, just as the user left the cover.
+void TestScreenModel::lateScannerCallsChangeNothing()
+{
+    Fixture f(QList<Account>{});
+    f.model->openScanner();
+    f.model->switchToSetupKey();
+    ChangeLog log(f.model.get());
+    QVERIFY(!f.model->scanFound(QStringLiteral("otpauth://totp/x?secret=MZXW6YTBOI")));
+    f.model->scanFailed(ScannerController::cameraMessage());
+    QVERIFY(log.names.isEmpty());
+    QVERIFY(f.store->accounts().isEmpty());
 }
 
 // A camera view can still hold the actions for a moment after the model is gone.

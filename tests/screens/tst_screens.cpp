@@ -49,6 +49,8 @@ void collectTexts(const QQuickItem *item, QList<ShownText> &found)
 struct Cameras {
     ScriptedCameraSource::Script script;
     QPointer<ScriptedCameraSource> last;
+    // The newest camera's steps, kept after it is gone.
+    std::shared_ptr<QStringList> journal;
     int made = 0;
 };
 
@@ -60,7 +62,9 @@ Cameras &cameras()
 
 std::unique_ptr<CameraSource> makeScriptedCamera(QVideoSink *)
 {
-    auto source = std::make_unique<ScriptedCameraSource>(cameras().script);
+    ScriptedCameraSource::Script script = cameras().script;
+    script.journal = cameras().journal = std::make_shared<QStringList>();
+    auto source = std::make_unique<ScriptedCameraSource>(script);
     cameras().last = source.get();
     ++cameras().made;
     return source;
@@ -127,6 +131,10 @@ public:
     }
     Q_INVOKABLE bool cameraRunning() const { return cameras().last && cameras().last->running(); }
     Q_INVOKABLE int camerasMade() const { return cameras().made; }
+    Q_INVOKABLE QStringList cameraSteps() const
+    {
+        return cameras().journal ? *cameras().journal : QStringList();
+    }
 
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void setClipboardText(const QString &text)

@@ -20,10 +20,17 @@ void ScriptedCameraSource::deliverText(const QString &text)
     deliver({DetectedObject{true, text}});
 }
 
-void ScriptedCameraSource::failWhileRunning()
+void ScriptedCameraSource::fail()
 {
-    if (running_ && failure_)
+    if (failure_)
         failure_();
+}
+
+void ScriptedCameraSource::step(const QString &name)
+{
+    steps_ << name;
+    if (script_.journal)
+        *script_.journal << name;
 }
 
 void ScriptedCameraSource::answerRequest(bool granted)
@@ -40,13 +47,13 @@ void ScriptedCameraSource::answerRequest(bool granted)
 
 CameraSource::Authorization ScriptedCameraSource::authorizationStatus()
 {
-    steps_ << QStringLiteral("status");
+    step(QStringLiteral("status"));
     return script_.status;
 }
 
 void ScriptedCameraSource::requestAccess(Completion completion)
 {
-    steps_ << QStringLiteral("request");
+    step(QStringLiteral("request"));
     pending_ = std::move(completion);
     if (script_.grant)
         answerRequest(*script_.grant);
@@ -54,53 +61,53 @@ void ScriptedCameraSource::requestAccess(Completion completion)
 
 bool ScriptedCameraSource::findDefaultCamera()
 {
-    steps_ << QStringLiteral("camera");
+    step(QStringLiteral("camera"));
     return script_.hasCamera;
 }
 
 bool ScriptedCameraSource::makeInput()
 {
-    steps_ << QStringLiteral("input");
+    step(QStringLiteral("input"));
     return script_.inputMade;
 }
 
 bool ScriptedCameraSource::canAddInput()
 {
-    steps_ << QStringLiteral("canAddInput");
+    step(QStringLiteral("canAddInput"));
     return script_.inputTaken;
 }
 
 void ScriptedCameraSource::addInput()
 {
-    steps_ << QStringLiteral("addInput");
+    step(QStringLiteral("addInput"));
 }
 
 bool ScriptedCameraSource::canAddOutput()
 {
-    steps_ << QStringLiteral("canAddOutput");
+    step(QStringLiteral("canAddOutput"));
     return script_.outputTaken;
 }
 
 void ScriptedCameraSource::addOutput()
 {
-    steps_ << QStringLiteral("addOutput");
+    step(QStringLiteral("addOutput"));
 }
 
 void ScriptedCameraSource::setDetectionHandler(Detections handler)
 {
-    steps_ << QStringLiteral("receiver");
+    step(QStringLiteral("receiver"));
     detections_ = std::move(handler);
 }
 
 void ScriptedCameraSource::limitToQrCodes()
 {
-    steps_ << QStringLiteral("qrOnly");
+    step(QStringLiteral("qrOnly"));
     qrOnly_ = true;
 }
 
 void ScriptedCameraSource::showPreview()
 {
-    steps_ << QStringLiteral("preview");
+    step(QStringLiteral("preview"));
 }
 
 void ScriptedCameraSource::setFailureHandler(Failure handler)
@@ -110,12 +117,12 @@ void ScriptedCameraSource::setFailureHandler(Failure handler)
 
 void ScriptedCameraSource::startRunning()
 {
-    steps_ << QStringLiteral("start");
+    step(QStringLiteral("start"));
     running_ = true;
 }
 
 void ScriptedCameraSource::stopRunning()
 {
-    steps_ << QStringLiteral("stop");
+    step(QStringLiteral("stop"));
     running_ = false;
 }

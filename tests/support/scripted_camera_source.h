@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -22,6 +23,8 @@ public:
         bool inputMade = true;
         bool inputTaken = true;
         bool outputTaken = true;
+        // Also receives every step, and outlives the source.
+        std::shared_ptr<QStringList> journal;
     };
 
     explicit ScriptedCameraSource(Script script, QObject *parent = nullptr);
@@ -33,7 +36,8 @@ public:
     // As the camera would, once the output reports QR codes.
     void deliver(const QList<DetectedObject> &objects);
     void deliverText(const QString &text);
-    void failWhileRunning();
+    // As a camera that breaks: also after it was stopped, as a real one may report late.
+    void fail();
     // Answers a pending request for access, from a thread of its own as platforms may.
     void answerRequest(bool granted);
     // The pending request's completion, for a test that answers after this source is gone.
@@ -55,6 +59,8 @@ public:
     void stopRunning() override;
 
 private:
+    void step(const QString &name);
+
     Script script_;
     QStringList steps_;
     Completion pending_;
