@@ -1,11 +1,16 @@
 #include "account_store.h"
 #include "instance_host.h"
 #include "opened_link.h"
+#include "prefetching_item_store.h"
+#include "secret_service_item_store.h"
 
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
+
+#include <memory>
 
 #include <cstdio>
 
@@ -21,20 +26,28 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
     if (!host.listen())
         std::fputs("varnok-authenticator: links from later launches cannot be received\n", stderr);
 
-    // Loads the stored list before the first frame.
-    AccountStore store;
+    // The stored list is read while the screens' QML compiles, and is in place before the
+    // window is made, so the first frame shows it.
+    auto items = std::make_unique<PrefetchingItemStore>(std::make_unique<SecretServiceItemStore>(),
+                                                        AccountStore::Service);
+    QQmlEngine engine;
+    // Qt 6.4 has no loadFromModule: modules live under this resource path.
+    engine.addImportPath(QStringLiteral(":/qt/qml"));
+    QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/App/Main.qml")));
+
+    AccountStore store(std::move(items));
     // Every argument is a link offered to the app, as the desktop passes them (Exec=... %u).
     for (const QString &link : app.arguments().mid(1))
         handleOpenedLink(store, link);
 
-    QQmlApplicationEngine engine;
-    // Qt 6.4 has no loadFromModule: modules live under this resource path.
-    engine.addImportPath(QStringLiteral(":/qt/qml"));
-    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Varnok/App/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    const std::unique_ptr<QObject> root(
+        main.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}}));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (window == nullptr) {
+        for (const QQmlError &error : main.errors())
+            std::fprintf(stderr, "varnok-authenticator: %s\n", qPrintable(error.toString()));
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    }
 
     host.startDelivering([&store](const QString &link) { handleOpenedLink(store, link); },
                          [window] {

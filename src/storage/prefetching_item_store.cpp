@@ -1,0 +1,39 @@
+#include "prefetching_item_store.h"
+
+#include "off_thread_call.h"
+
+PrefetchingItemStore::PrefetchingItemStore(std::unique_ptr<SecureItemStore> items,
+                                           const QString &service)
+    : items_(std::move(items))
+    , service_(service)
+    , prefetch_(std::async(std::launch::async, [items = items_.get(), service] {
+        return items->copyMatching(service);
+    }))
+{
+}
+
+// The read must not outlive the store it reads.
+PrefetchingItemStore::~PrefetchingItemStore()
+{
+    if (prefetch_.valid())
+        prefetch_.wait();
+}
+
+SecureItemStore::Copy PrefetchingItemStore::copyMatching(const QString &service)
+{
+    if (service == service_ && prefetch_.valid()) {
+        // An unlock prompt can keep the read waiting: wait the way every store call does.
+        return callOffThread([this] { return prefetch_.get(); });
+    }
+    return items_->copyMatching(service);
+}
+
+int PrefetchingItemStore::update(const QString &service, const QByteArray &data)
+{
+    return items_->update(service, data);
+}
+
+int PrefetchingItemStore::add(const QString &service, const QByteArray &data)
+{
+    return items_->add(service, data);
+}
