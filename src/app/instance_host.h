@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -10,11 +11,14 @@
 class InstanceHost {
 public:
     virtual ~InstanceHost() = default;
+    // The links this process was started with, once: the launcher has already wiped them from
+    // its arguments, where every local user could read them.
+    virtual QStringList takeLinks() = 0;
     // Accept later launches (needs the application object). Their links are held until
     // delivery starts.
     virtual bool listen() = 0;
-    // From now on each offered link goes to onLink, those held first; onContact runs whenever
-    // a later launch reaches this instance.
+    // From now on each offered link goes to onLink, those held first; onContact runs once for
+    // each later launch that hands something over.
     virtual void startDelivering(std::function<void(const QString &)> onLink,
                                  std::function<void()> onContact) = 0;
 };

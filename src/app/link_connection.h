@@ -2,27 +2,46 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
 
 class QLocalSocket;
 
 // One client of the running instance: reads newline-terminated UTF-8 lines, each an offered
-// link, and nothing else. A line longer than MaxLine bytes is dropped whole, so a client
-// cannot make the instance hold unbounded input.
+// link, and nothing else. Any local process of the user can connect, so a client gets little:
+// a line longer than MaxLine bytes, a line past the first MaxLines, or a connection still open
+// after its deadline ends the connection, and whatever else it sent is dropped.
 class LinkConnection : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr qsizetype MaxLine = 64 * 1024;
+    static constexpr qsizetype MaxLine = 8 * 1024;
+    static constexpr qsizetype MaxLines = 16;
+    static constexpr std::chrono::milliseconds Deadline{5000};
 
-    explicit LinkConnection(QLocalSocket *socket, QObject *parent = nullptr);
+    explicit LinkConnection(QLocalSocket *socket, QObject *parent = nullptr,
+                            std::chrono::milliseconds deadline = Deadline);
+
+    // What a launch sends a running instance for its arguments: each trimmed, on a line of its
+    // own. One the running instance would refuse whole (a line break inside, too long, past
+    // MaxLines) is left out rather than cut or let end the connection. With nothing left it is
+    // one empty line: a launch that still asks for the window.
+    static QByteArray message(const QStringList &links);
 
 signals:
+    // Once, at the first complete line: the client did hand something over.
+    void contacted();
     void linkOffered(const QString &link);
 
 private:
     void readAvailable();
+    void end();
 
     QLocalSocket *socket_;
+    QTimer deadline_;
     QByteArray line_;
-    bool discarding_ = false; // inside a line that grew past MaxLine
+    qsizetype lines_ = 0;
+    bool ended_ = false;
 };

@@ -1,4 +1,5 @@
 #include "instance_host.h"
+#include "process_arguments.h"
 #include "single_instance.h"
 
 #include <QCoreApplication>
@@ -14,11 +15,11 @@
 // keeps opening a link from the browser quick.
 namespace {
 
-int forwardToRunningInstance(int argc, char **argv, SingleInstance &instance)
+int forwardToRunningInstance(int argc, char **argv, SingleInstance &instance,
+                             const QStringList &links)
 {
     const QCoreApplication app(argc, argv);
-    // Every argument is a link offered to the app, as the desktop passes them (Exec=... %u).
-    if (instance.forward(app.arguments().mid(1)))
+    if (instance.forward(links))
         return 0;
     std::fputs("varnok-authenticator: the running instance did not answer\n", stderr);
     return 1;
@@ -43,6 +44,12 @@ RunInstance loadWindowSide()
 
 int main(int argc, char **argv)
 {
+    // Every argument is a link offered to the app, as the desktop passes them (Exec=... %u).
+    // Taken before anything else: until then the process list shows them, secrets and all.
+    const QStringList links = takeArguments(argc, argv);
+    // Qt is given none of them: they are links, not options, and their bytes are gone now.
+    int qtArgc = 1;
+
     // Set before the lock is taken: the lock records it, so that a lock left by a crash is
     // told apart from a live instance even if its process id is reused.
     QCoreApplication::setApplicationName(QStringLiteral("varnok-authenticator"));
@@ -50,7 +57,8 @@ int main(int argc, char **argv)
 
     SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     if (!instance.claim())
-        return forwardToRunningInstance(argc, argv, instance);
+        return forwardToRunningInstance(qtArgc, argv, instance, links);
+    instance.setLinks(links);
     const RunInstance run = loadWindowSide();
-    return run != nullptr ? run(argc, argv, instance) : 1;
+    return run != nullptr ? run(qtArgc, argv, instance) : 1;
 }

@@ -22,22 +22,17 @@ SingleInstance::SingleInstance(const QString &runtimeFolder, QObject *parent)
     // A live instance may hold the lock for days: only a dead owner makes it stale.
     lock_.setStaleLockTime(0);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = server_.nextPendingConnection()) {
-            auto *connection = new LinkConnection(socket, this);
-            // Queued: handling a link writes the secure store, which may wait in a nested event
-            // loop; the connection must not be inside its own read when that happens.
-            connect(connection, &LinkConnection::linkOffered, this, &SingleInstance::offer,
-                    Qt::QueuedConnection);
-            if (onContact_)
-                onContact_();
-        }
-    });
+    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
 
 bool SingleInstance::claim()
 {
     return lock_.tryLock(0);
+}
+
+QStringList SingleInstance::takeLinks()
+{
+    return std::exchange(links_, {});
 }
 
 bool SingleInstance::listen()
@@ -47,8 +42,31 @@ bool SingleInstance::listen()
     return server_.listen(socketPath_);
 }
 
-// Links can arrive while the store is still loading (a secure-store call runs a nested event
-// loop), before anything is ready to take them.
+void SingleInstance::accept()
+{
+    while (QLocalSocket *socket = server_.nextPendingConnection()) {
+        if (connections_ == MaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++connections_;
+        auto *connection = new LinkConnection(socket, this);
+        connect(connection, &QObject::destroyed, this, [this] { --connections_; });
+        // Queued: a link is handled outside the connection's own read, which may end it.
+        connect(connection, &LinkConnection::linkOffered, this, &SingleInstance::offer,
+                Qt::QueuedConnection);
+        connect(connection, &LinkConnection::contacted, this, &SingleInstance::contact);
+    }
+}
+
+void SingleInstance::contact()
+{
+    if (onContact_)
+        onContact_();
+}
+
+// Links can arrive before the window side is ready to take them.
 void SingleInstance::offer(const QString &link)
 {
     if (onLink_)
@@ -80,11 +98,7 @@ bool SingleInstance::forward(const QStringList &links)
             return false;
         QThread::msleep(20);
     }
-    QByteArray message;
-    // A line break never stands inside an acceptable link, so splitting there loses nothing.
-    for (const QString &link : links)
-        message += link.toUtf8() + '\n';
-    socket.write(message);
+    socket.write(LinkConnection::message(links));
     socket.disconnectFromServer();
     return socket.state() == QLocalSocket::UnconnectedState ||
            socket.waitForDisconnected(ForwardTimeoutMs);

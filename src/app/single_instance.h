@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <utility>
+
 #include "instance_host.h"
 
 // One running instance per user session. The first process takes a lock file and listens on
@@ -19,19 +21,28 @@ public:
     // True when this process is now the one instance. Needs no application object, so a
     // launch that only forwards never connects to the display.
     bool claim();
+    void setLinks(QStringList links) { links_ = std::move(links); }
+    QStringList takeLinks() override;
     bool listen() override;
     void startDelivering(std::function<void(const QString &)> onLink,
                          std::function<void()> onContact) override;
     // Another instance runs: hand it the links, waiting briefly for it to listen.
     bool forward(const QStringList &links);
 
+    // Later launches served at once; more are turned away until one ends.
+    static constexpr int MaxConnections = 4;
+
 private:
+    void accept();
     void offer(const QString &link);
+    void contact();
 
     QString socketPath_;
     std::function<void(const QString &)> onLink_;
     std::function<void()> onContact_;
+    QStringList links_;
     QStringList held_;
+    int connections_ = 0;
     QLockFile lock_;
     QLocalServer server_;
 };

@@ -36,8 +36,8 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
     QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/App/Main.qml")));
 
     AccountStore store(std::move(items));
-    // Every argument is a link offered to the app, as the desktop passes them (Exec=... %u).
-    for (const QString &link : app.arguments().mid(1))
+    const QStringList links = host.takeLinks();
+    for (const QString &link : links)
         handleOpenedLink(store, link);
 
     const std::unique_ptr<QObject> root(

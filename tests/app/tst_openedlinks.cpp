@@ -19,11 +19,14 @@ private slots:
     void firstLaunchStoresItsLink();
     void laterLaunchForwardsAndExits();
     void refusedLinksChangeNothing();
+    void linksLeaveTheProcessList_data();
+    void linksLeaveTheProcessList();
     void recoversFromACrashedInstance();
     void simultaneousLaunchesLeaveOneWriter();
 
 private:
     QProcess *launch(const QStringList &links);
+    QString socketPath() const;
     bool waitForSocket();
     static QStringList storedLabels();
 
@@ -78,10 +81,14 @@ QProcess *TestOpenedLinks::launch(const QStringList &links)
     return process;
 }
 
+QString TestOpenedLinks::socketPath() const
+{
+    return runtime_->filePath(QStringLiteral("varnok-authenticator.socket"));
+}
+
 bool TestOpenedLinks::waitForSocket()
 {
-    const QString socket = runtime_->filePath(QStringLiteral("varnok-authenticator.socket"));
-    return QTest::qWaitFor([&] { return QFile::exists(socket); }, 10000);
+    return QTest::qWaitFor([&] { return QFile::exists(socketPath()); }, 10000);
 }
 
 QStringList TestOpenedLinks::storedLabels()
@@ -126,13 +133,53 @@ void TestOpenedLinks::refusedLinksChangeNothing()
     QTRY_COMPARE_WITH_TIMEOUT(storedLabels(), QStringList{"alice"}, 10000);
     const QByteArray before = KeyringControl::read(Service).value_or(QByteArray());
 
-    QProcess *second = launch({QStringLiteral("https://totp/x?secret=GEZDGNBVGY3TQOJQ"),
-                               QStringLiteral("otpauth://hotp/x?secret=GEZDGNBVGY3TQOJQ"),
-                               QString(100 * 1024, u'a')});
+    // A line break inside refuses a link as a whole: no part of it may pass on its own.
+    QProcess *second =
+        launch({QStringLiteral("https://totp/x?secret=GEZDGNBVGY3TQOJQ"),
+                QStringLiteral("otpauth://hotp/x?secret=GEZDGNBVGY3TQOJQ"),
+                QString(100 * 1024, u'a'), "x\n" + enrolmentLink("mallory", "GEZDGNBVGY3TQOJQ"),
+                "x\r" + enrolmentLink("mallory", "MZXW6YTBOI"),
+                "x\u2028" + enrolmentLink("mallory", "MFRGGZDF")});
     QVERIFY(second->waitForFinished(10000));
     QCOMPARE(second->exitCode(), 0);
     QTest::qWait(300);
     QCOMPARE(KeyringControl::read(Service).value_or(QByteArray()), before);
+}
+
+void TestOpenedLinks::linksLeaveTheProcessList_data()
+{
+    QTest::addColumn<bool>("forwarding");
+    QTest::newRow("the first instance") << false;
+    QTest::newRow("a launch that forwards") << true;
+}
+
+// Every local user can read a process's arguments; a link holds a secret.
+void TestOpenedLinks::linksLeaveTheProcessList()
+{
+    QFETCH(bool, forwarding);
+    const QString secret = QStringLiteral("JBSWY3DPEHPK3PXP");
+    if (forwarding) {
+        launch({});
+        QVERIFY(waitForSocket());
+        // With the socket gone, the launch below keeps trying to reach the instance for a few
+        // seconds: time enough to look at it.
+        QVERIFY(QFile::remove(socketPath()));
+    }
+    QProcess *app = launch({enrolmentLink("alice", secret)});
+    QVERIFY(app->waitForStarted());
+    const QString cmdline = QStringLiteral("/proc/%1/cmdline").arg(app->processId());
+    const QByteArray program = QByteArray(APP_PATH) + '\0';
+    // Only a running process shows its program; one that has ended shows nothing.
+    const auto scrubbed = [&] {
+        QFile file(cmdline);
+        const QByteArray shown = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return shown.startsWith(program) && !shown.contains(secret.toUtf8());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(scrubbed(), 2500);
+    if (!forwarding) {
+        QTRY_COMPARE_WITH_TIMEOUT(storedLabels(), QStringList{"alice"}, 10000);
+        QVERIFY(scrubbed());
+    }
 }
 
 void TestOpenedLinks::recoversFromACrashedInstance()
