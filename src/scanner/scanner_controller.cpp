@@ -92,7 +92,8 @@ void ScannerController::setUpCapture()
 
 void ScannerController::receive(const QList<DetectedObject> &objects)
 {
-    if (handled_ || failed_ || objects.isEmpty())
+    // A detection arriving while the owner is still answering the last one waits for no one.
+    if (handled_ || failed_ || answering_ || objects.isEmpty())
         return;
     // Only the first object of a frame counts, acceptable or not.
     const DetectedObject &first = objects.first();
@@ -105,8 +106,12 @@ void ScannerController::receive(const QList<DetectedObject> &objects)
     // and look again afterwards.
     const Found found = onFound;
     QPointer self(this);
+    answering_ = true;
     const bool taken = found(text);
-    if (!self || !taken)
+    if (!self)
+        return;
+    answering_ = false;
+    if (!taken)
         return;
     handled_ = true;
     source_->stopRunning();

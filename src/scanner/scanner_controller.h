@@ -42,6 +42,7 @@ private:
 
     std::unique_ptr<CameraSource> source_;
     bool handled_ = false;
+    bool answering_ = false; // inside onFound
     // A camera failure is reported at most once, and never after a text was taken.
     bool failed_ = false;
 };

@@ -62,6 +62,7 @@ private slots:
     void whatIsOffered();
     void answerNoOffersTheSameCodeAgain();
     void answerYesStopsAndEndsOffers();
+    void noOfferWhileTheOwnerAnswers();
     void ownerMayCloseTheViewWhileAnswering();
     void absentActionsStaySilent();
     void cameraFailingWhileRunningIsReportedOnce();
@@ -235,6 +236,32 @@ void tst_ScannerController::answerYesStopsAndEndsOffers()
     QCOMPARE(scanner.offered, QStringList{Link});
     QCOMPARE(scanner.source->steps().count("stop"), 1);
     QVERIFY(scanner.failures.isEmpty());
+}
+
+// A detection that arrives while the owner is still answering the last one (its answer may
+// wait on events) is not offered: the owner never handles two codes at once.
+void tst_ScannerController::noOfferWhileTheOwnerAnswers()
+{
+    Scanner scanner;
+    scanner.controller->viewLoaded();
+    settle();
+    int depth = 0;
+    int deepest = 0;
+    scanner.controller->onFound = [&](const QString &text) {
+        deepest = std::max(deepest, ++depth);
+        scanner.offered << text;
+        if (scanner.offered.size() == 1)
+            scanner.source->deliverText(Link + QStringLiteral("&second"));
+        --depth;
+        return false;
+    };
+
+    scanner.source->deliverText(Link);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(scanner.offered, QStringList{Link});
+    // Once answered, the next detection is offered as usual.
+    scanner.source->deliverText(Link);
+    QCOMPARE(scanner.offered, QStringList({Link, Link}));
 }
 
 // Taking a code closes the cover, and the cover owns the controller.
