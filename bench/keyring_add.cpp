@@ -25,6 +25,7 @@ void BM_AddToKeyring(benchmark::State &state)
     for (auto _ : state) {
         store.add(Totp::Account{Totp::randomId(), QStringLiteral("Bench"),
                                 QStringLiteral("account %1").arg(n), secretFor(n)});
+        store.finishWrites(); // until the account is safe in the keyring
         ++n;
     }
     state.counters["accounts"] = double(store.accounts().size());
@@ -36,7 +37,7 @@ BENCHMARK(BM_AddToKeyring)->Unit(benchmark::kMillisecond)->Iterations(20)->Repet
 
 int main(int argc, char **argv)
 {
-    // As in the app: the store waits for the keyring off the application's thread.
+    // As in the app: the store's results come back through the application's event loop.
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -53,10 +53,17 @@ void ScreenModel::setStore(AccountStore *store)
         disconnect(store_, nullptr, this, nullptr);
     store_ = store;
     if (store_) {
-        // The store's failures are the user's to know: they go to the one message line.
-        connect(store_, &AccountStore::storageFailed, this, &ScreenModel::setError);
-        if (!store_->startupFailure().isEmpty())
-            setError(store_->startupFailure());
+        // The store's failures are the user's to know: they go to the one message line, and
+        // leave it once the store can write or read again. One raised before the screen
+        // listened (a link given at start) is still in force, so it is shown now.
+        connect(store_, &AccountStore::storageFailed, this, &ScreenModel::showStorageFailure);
+        connect(store_, &AccountStore::storageRecovered, this, [this] {
+            if (error_ == storageFailure_)
+                setError({});
+            storageFailure_.clear();
+        });
+        if (!store_->failure().isEmpty())
+            showStorageFailure(store_->failure());
     }
     emit storeChanged();
 }
@@ -127,18 +134,18 @@ void ScreenModel::addFromEntry()
         setError(tr("That is not a VarnokOrbiT QR code or setup key."));
         return;
     }
-    const QString storeMessage = addToStore(*account);
+    if (store_)
+        store_->add(*account);
     setAccountName({});
     setSetupKey({});
-    // Cleared, unless the store could not keep the account: that must stay visible.
-    setError(storeMessage);
+    clearError();
     setTyping(false);
 }
 
 void ScreenModel::closeSetupKeyEntry()
 {
     setTyping(false);
-    setError({});
+    clearError();
 }
 
 void ScreenModel::saveName()
@@ -172,16 +179,17 @@ void ScreenModel::cancelRemove()
     setPendingDelete(std::nullopt);
 }
 
-QString ScreenModel::addToStore(const Totp::Account &account)
+// A storage failure still in force outlives the actions that clear the message line: it
+// leaves only when the store can write or read again.
+void ScreenModel::clearError()
 {
-    if (!store_)
-        return {};
-    QString message;
-    const auto failure = connect(store_, &AccountStore::storageFailed, this,
-                                 [&message](const QString &text) { message = text; });
-    store_->add(account);
-    disconnect(failure);
-    return message;
+    setError(store_ ? store_->failure() : QString());
+}
+
+void ScreenModel::showStorageFailure(const QString &message)
+{
+    storageFailure_ = message;
+    setError(message);
 }
 
 std::optional<Totp::Account> ScreenModel::accountWithId(const QString &id) const

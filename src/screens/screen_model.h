@@ -133,8 +133,8 @@ signals:
 
 private:
     std::optional<Totp::Account> accountWithId(const QString &id) const;
-    // The store's `add`; gives the message the store emitted meanwhile, if any.
-    QString addToStore(const Totp::Account &account);
+    void clearError();
+    void showStorageFailure(const QString &message);
     void setError(const QString &message);
     void setCopied(bool copied);
     void setEditing(std::optional<Totp::Account> account);
@@ -148,6 +148,7 @@ private:
     QString accountName_;
     QString setupKey_;
     QString error_;
+    QString storageFailure_; // the store's message last shown in error_
     bool scanning_ = false;
     bool typing_ = false;
     bool copied_ = false;

@@ -37,10 +37,10 @@ bool ScreenModel::scanFound(const QString &text)
         Totp::parse(Totp::detail::trimmedOfSpaceAndLineBreaks(QStringView(text).sliced(start)));
     if (!account)
         return false;
-    const QString storeMessage = addToStore(*account);
+    if (store_)
+        store_->add(*account);
     setScanning(false);
-    // Cleared, unless the store could not keep the account: that must stay visible.
-    setError(storeMessage);
+    clearError();
     return true;
 }
 

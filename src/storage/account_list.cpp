@@ -11,7 +11,8 @@ qsizetype indexOfSecret(const QList<Totp::Account> &accounts, const QString &sec
     return it == accounts.cend() ? -1 : it - accounts.cbegin();
 }
 
-QList<Totp::Account> merged(QList<Totp::Account> first, const QList<Totp::Account> &later)
+QList<Totp::Account> merged(QList<Totp::Account> first, const QList<Totp::Account> &later,
+                            QHash<QString, QString> *renamedIds)
 {
     for (const Totp::Account &account : later) {
         const qsizetype index = indexOfSecret(first, account.secret);
@@ -20,6 +21,8 @@ QList<Totp::Account> merged(QList<Totp::Account> first, const QList<Totp::Accoun
         } else {
             first[index].label = account.label;
             first[index].issuer = account.issuer;
+            if (renamedIds != nullptr && account.id != first[index].id)
+                renamedIds->insert(account.id, first[index].id);
         }
     }
     return first;

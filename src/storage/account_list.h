@@ -2,6 +2,7 @@
 
 #include "totp.h"
 
+#include <QHash>
 #include <QList>
 
 namespace AccountList {
@@ -11,7 +12,9 @@ namespace AccountList {
 qsizetype indexOfSecret(const QList<Totp::Account> &accounts, const QString &secret);
 
 // `first`, then each of `later` merged in the way enrolment merges: a known secret updates
-// that entry's label and issuer, a new one is appended.
-QList<Totp::Account> merged(QList<Totp::Account> first, const QList<Totp::Account> &later);
+// that entry's label and issuer, a new one is appended. An entry of `later` merged into one
+// of `first` goes on under that entry's id; `renamedIds`, when given, gets old id -> new id.
+QList<Totp::Account> merged(QList<Totp::Account> first, const QList<Totp::Account> &later,
+                            QHash<QString, QString> *renamedIds = nullptr);
 
 } // namespace AccountList

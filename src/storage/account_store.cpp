@@ -2,8 +2,12 @@
 
 #include "account_list.h"
 #include "secret_service_item_store.h"
+#include "stored_list_calls.h"
+#include "threaded_item_store_jobs.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,138 +35,214 @@ AccountStore::AccountStore(QObject *parent)
 }
 
 AccountStore::AccountStore(std::unique_ptr<SecureItemStore> items, QObject *parent)
-    : QAbstractListModel(parent)
-    , items_(std::move(items))
+    : AccountStore(std::make_unique<ThreadedItemStoreJobs>(std::move(items)), parent)
 {
-    accounts_ = load();
 }
 
-AccountStore::~AccountStore() = default;
+AccountStore::AccountStore(std::unique_ptr<ItemStoreJobs> jobs, QObject *parent)
+    : QAbstractListModel(parent)
+    , jobs_(std::move(jobs))
+{
+    load();
+}
+
+AccountStore::~AccountStore()
+{
+    finishWrites();
+}
+
+void AccountStore::finishWrites()
+{
+    jobs_->finish();
+}
 
 void AccountStore::add(const Totp::Account &account)
 {
-    serialised([this, account] {
-        const qsizetype index = AccountList::indexOfSecret(accounts_, account.secret);
-        if (index < 0) {
-            const int row = count();
-            beginInsertRows({}, row, row);
-            accounts_.append(account);
-            endInsertRows();
-            emit countChanged();
-        } else {
-            setField(index, &Totp::Account::label, account.label, LabelRole);
-            setField(index, &Totp::Account::issuer, account.issuer, IssuerRole);
-        }
-        save();
-    });
+    const qsizetype index = AccountList::indexOfSecret(accounts_, account.secret);
+    if (index < 0) {
+        const int row = count();
+        beginInsertRows({}, row, row);
+        accounts_.append(account);
+        endInsertRows();
+        emit countChanged();
+    } else {
+        setField(index, &Totp::Account::label, account.label, LabelRole);
+        setField(index, &Totp::Account::issuer, account.issuer, IssuerRole);
+    }
+    changed();
 }
 
 void AccountStore::rename(const QString &id, const QString &name)
 {
-    serialised([this, id, name] {
-        const QString trimmed = name.trimmed(); // white space and line breaks
-        if (trimmed.isEmpty())
-            return;
-        const auto it = std::find_if(accounts_.cbegin(), accounts_.cend(),
-                                     [&](const Totp::Account &a) { return a.id == id; });
-        if (it == accounts_.cend())
-            return;
-        setField(it - accounts_.cbegin(), &Totp::Account::label, trimmed, LabelRole);
-        save();
-    });
+    const QString trimmed = name.trimmed(); // white space and line breaks
+    if (trimmed.isEmpty())
+        return;
+    const QString current = currentId(id);
+    const auto it = std::find_if(accounts_.cbegin(), accounts_.cend(),
+                                 [&](const Totp::Account &a) { return a.id == current; });
+    if (it == accounts_.cend())
+        return;
+    setField(it - accounts_.cbegin(), &Totp::Account::label, trimmed, LabelRole);
+    changed();
 }
 
 void AccountStore::remove(const QString &id)
 {
-    serialised([this, id] {
-        for (qsizetype row = accounts_.size() - 1; row >= 0; --row) {
-            if (accounts_[row].id != id)
-                continue;
-            beginRemoveRows({}, int(row), int(row));
-            accounts_.removeAt(row);
-            endRemoveRows();
-            emit countChanged();
-        }
-        save(); // also when nothing matched
-    });
-}
-
-// A secure store call may wait on a system prompt while the window keeps running; whatever
-// arrives meanwhile (an opened link, a tap) runs after the operation under way, in order.
-void AccountStore::serialised(std::function<void()> operation)
-{
-    if (busy_) {
-        waiting_.enqueue(std::move(operation));
-        return;
+    const QString current = currentId(id);
+    for (qsizetype row = accounts_.size() - 1; row >= 0; --row) {
+        if (accounts_[row].id != current)
+            continue;
+        beginRemoveRows({}, int(row), int(row));
+        accounts_.removeAt(row);
+        endRemoveRows();
+        emit countChanged();
     }
-    busy_ = true;
-    operation();
-    while (!waiting_.isEmpty())
-        waiting_.dequeue()();
-    busy_ = false;
+    changed(); // also when nothing matched
 }
 
-QList<Totp::Account> AccountStore::load()
+void AccountStore::load()
 {
-    SecureItemStore::Copy copy = items_->copyMatching(Service);
+    SecureItemStore::Copy copy = jobs_->call(
+        [](SecureItemStore &items) { return items.copyMatching(AccountStore::Service); });
     if (copy.status == SecureItemStore::ItemNotFound) {
         storedListKnown_ = true;
-        return {};
+        return;
     }
     std::optional<QList<Totp::Account>> stored;
     if (copy.status == SecureItemStore::Success)
         stored = Totp::decodeAccounts(copy.data);
     wipe(copy.data);
     if (!stored) {
-        startupFailure_ = readFailureMessage();
-        return {};
-    }
-    storedListKnown_ = true;
-    return *stored;
-}
-
-void AccountStore::save()
-{
-    if (!storedListKnown_ && !reconcileBeforeFirstWrite()) {
-        emit storageFailed(saveFailureMessage());
+        failure_ = readFailureMessage();
         return;
     }
-    QByteArray json = Totp::encodeAccounts(accounts_);
-    int status = items_->update(Service, json);
-    if (status == SecureItemStore::ItemNotFound)
-        status = items_->add(Service, json);
-    wipe(json);
-    if (status != SecureItemStore::Success)
-        emit storageFailed(saveFailureMessage());
+    storedListKnown_ = true;
+    accounts_ = std::move(*stored);
+}
+
+// Writes are whole lists, so changes made while one is under way share the next write.
+void AccountStore::changed()
+{
+    dirty_ = true;
+    if (!busy_)
+        writeNext();
+}
+
+// Each change gets one attempt that starts after it: one that arrives while an attempt fails
+// is tried again, and one that fails waits for the next change.
+void AccountStore::writeNext()
+{
+    if (!dirty_)
+        return;
+    dirty_ = false;
+    if (storedListKnown_)
+        writeList();
+    else
+        readBeforeWrite();
+}
+
+void AccountStore::writeList()
+{
+    busy_ = true;
+    jobs_->post(
+        [json = Totp::encodeAccounts(accounts_)](SecureItemStore &items) mutable {
+            const int status = StoredListCalls::write(items, AccountStore::Service, json);
+            wipe(json);
+            return SecureItemStore::Copy{status, {}};
+        },
+        [this](SecureItemStore::Copy result) {
+            busy_ = false;
+            if (result.status == SecureItemStore::Success) {
+                recover();
+                emit saved();
+            } else {
+                fail(saveFailureMessage());
+            }
+            writeNext();
+        });
 }
 
 // The list read at start was unusable, so the stored item may hold accounts this run never
-// saw. Read it again before replacing it: merge what now reads, keep a backup of what does
-// not decode, and write nothing while it still cannot be read.
-bool AccountStore::reconcileBeforeFirstWrite()
+// saw. Read it again before replacing it; nothing is written while it still cannot be read.
+void AccountStore::readBeforeWrite()
 {
-    SecureItemStore::Copy copy = items_->copyMatching(Service);
-    if (copy.status == SecureItemStore::ItemNotFound) {
-        storedListKnown_ = true;
-        return true;
-    }
-    if (copy.status != SecureItemStore::Success)
-        return false;
-    if (auto stored = Totp::decodeAccounts(copy.data)) {
+    busy_ = true;
+    jobs_->post(
+        [](SecureItemStore &items) {
+            return StoredListCalls::readBeforeWrite(items, AccountStore::Service);
+        },
+        [this](SecureItemStore::Copy copy) {
+            busy_ = false;
+            reread(std::move(copy));
+        });
+}
+
+void AccountStore::reread(SecureItemStore::Copy copy)
+{
+    if (copy.status == SecureItemStore::Success) {
+        auto stored = Totp::decodeAccounts(copy.data);
+        if (!stored) {
+            backUpThenWrite(copy.data);
+            wipe(copy.data);
+            return;
+        }
         wipe(copy.data);
-        replaceAll(AccountList::merged(std::move(*stored), accounts_));
-        storedListKnown_ = true;
-        return true;
+        // What was stored comes first; this run's accounts are merged in after it.
+        replaceAll(AccountList::merged(std::move(*stored), accounts_, &renamedIds_));
+    } else if (copy.status != SecureItemStore::ItemNotFound) {
+        fail(saveFailureMessage());
+        writeNext();
+        return;
     }
-    const QString backup =
-        Service + QStringLiteral(".backup-") +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const int status = items_->add(backup, copy.data);
-    wipe(copy.data);
-    if (status != SecureItemStore::Success)
-        return false;
     storedListKnown_ = true;
-    return true;
+    recover();
+    writeList();
+}
+
+// An item that does not decode is kept as it is under a name of its own before the list
+// replaces it.
+void AccountStore::backUpThenWrite(const QByteArray &unreadable)
+{
+    busy_ = true;
+    jobs_->post(
+        [data = unreadable, now = QDateTime::currentDateTimeUtc()](SecureItemStore &items) mutable {
+            const int status = StoredListCalls::backUp(items, AccountStore::Service, data, now);
+            wipe(data);
+            return SecureItemStore::Copy{status, {}};
+        },
+        [this](SecureItemStore::Copy result) {
+            busy_ = false;
+            if (result.status != SecureItemStore::Success) {
+                fail(saveFailureMessage());
+                writeNext();
+                return;
+            }
+            storedListKnown_ = true;
+            writeList();
+        });
+}
+
+void AccountStore::fail(const QString &message)
+{
+    failure_ = message;
+    emit storageFailed(message);
+}
+
+void AccountStore::recover()
+{
+    if (failure_.isEmpty())
+        return;
+    failure_.clear();
+    emit storageRecovered();
+}
+
+QString AccountStore::currentId(QString id) const
+{
+    // Each merge maps to ids of the stored list, which no later merge renames; the bound
+    // only guards against a cycle.
+    for (int step = 0; step < 8 && renamedIds_.contains(id); ++step)
+        id = renamedIds_.value(id);
+    return id;
 }
 
 void AccountStore::replaceAll(QList<Totp::Account> accounts)

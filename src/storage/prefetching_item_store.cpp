@@ -1,7 +1,5 @@
 #include "prefetching_item_store.h"
 
-#include "off_thread_call.h"
-
 PrefetchingItemStore::PrefetchingItemStore(std::unique_ptr<SecureItemStore> items,
                                            const QString &service)
     : items_(std::move(items))
@@ -21,10 +19,8 @@ PrefetchingItemStore::~PrefetchingItemStore()
 
 SecureItemStore::Copy PrefetchingItemStore::copyMatching(const QString &service)
 {
-    if (service == service_ && prefetch_.valid()) {
-        // An unlock prompt can keep the read waiting: wait the way every store call does.
-        return callOffThread([this] { return prefetch_.get(); });
-    }
+    if (service == service_ && prefetch_.valid())
+        return prefetch_.get();
     return items_->copyMatching(service);
 }
 
@@ -36,4 +32,9 @@ int PrefetchingItemStore::update(const QString &service, const QByteArray &data)
 int PrefetchingItemStore::add(const QString &service, const QByteArray &data)
 {
     return items_->add(service, data);
+}
+
+int PrefetchingItemStore::openDefaultCollection()
+{
+    return items_->openDefaultCollection();
 }

@@ -16,6 +16,7 @@ public:
     Copy copyMatching(const QString &service) override;
     int update(const QString &service, const QByteArray &data) override;
     int add(const QString &service, const QByteArray &data) override;
+    int openDefaultCollection() override;
 
 private:
     std::unique_ptr<SecureItemStore> items_;

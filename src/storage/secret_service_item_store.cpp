@@ -1,6 +1,6 @@
 #include "secret_service_item_store.h"
 
-#include "off_thread_call.h"
+#include <functional>
 
 // Qt's "signals" keyword would rewrite a field name in the GIO headers.
 #pragma push_macro("signals")
@@ -34,6 +34,8 @@ template <typename T, auto Release> struct Releaser {
 template <typename T, auto Release> using Owned = std::unique_ptr<T, Releaser<T, Release>>;
 using ServicePtr = Owned<SecretService, g_object_unref>;
 using ItemPtr = Owned<SecretItem, g_object_unref>;
+using CollectionPtr = Owned<SecretCollection, g_object_unref>;
+using VariantPtr = Owned<GVariant, g_variant_unref>;
 using ValuePtr = Owned<SecretValue, secret_value_unref>;
 using AttributesPtr = Owned<GHashTable, g_hash_table_unref>;
 
@@ -111,14 +113,72 @@ public:
         return service_ ? SecureItemStore::Success : error.status();
     }
 
+    // Success when the default collection exists unlocked, else Locked, NoDefaultCollection or
+    // why it could not be told. Asked afresh each time: the proxy is new, never a cached one.
+    int defaultCollection(CollectionPtr *collection = nullptr)
+    {
+        Error error;
+        CollectionPtr found(
+            secret_collection_for_alias_sync(service_.get(), SECRET_COLLECTION_DEFAULT,
+                                             SECRET_COLLECTION_NONE, nullptr, error.out()));
+        if (error)
+            return error.status();
+        if (!found)
+            return SecureItemStore::NoDefaultCollection;
+        const bool locked = secret_collection_get_locked(found.get());
+        if (collection != nullptr)
+            *collection = std::move(found);
+        return locked ? SecureItemStore::Locked : SecureItemStore::Success;
+    }
+
+    // The default collection's state after the provider's prompt had its chance to unlock it.
+    int unlockDefaultCollection()
+    {
+        CollectionPtr collection;
+        if (const int status = defaultCollection(&collection); status != SecureItemStore::Locked)
+            return status;
+        GList *objects = g_list_append(nullptr, collection.get());
+        Error error;
+        // A refused, cancelled or failed prompt shows in the state read back, not in its error.
+        secret_service_unlock_sync(service_.get(), objects, nullptr, nullptr, error.out());
+        g_list_free(objects);
+        return defaultCollection();
+    }
+
+    // Whether the service has any collection at all, so that a search could find something.
+    bool hasCollections()
+    {
+        Error error;
+        const VariantPtr reply(g_dbus_proxy_call_sync(
+            G_DBUS_PROXY(service_.get()), "org.freedesktop.DBus.Properties.Get",
+            g_variant_new("(ss)", "org.freedesktop.Secret.Service", "Collections"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
+        if (!reply)
+            return true;
+        GVariant *boxed = nullptr;
+        g_variant_get(reply.get(), "(v)", &boxed);
+        const VariantPtr paths(boxed);
+        return g_variant_is_of_type(paths.get(), G_VARIANT_TYPE_OBJECT_PATH_ARRAY) &&
+               g_variant_n_children(paths.get()) > 0;
+    }
+
     struct Found {
         int status;
         ItemPtr item;
     };
 
-    // The item for a service, after the system prompt had its chance to unlock it.
+    // The item for a service. A locked default collection is unlocked first, so the user sees
+    // one prompt; a search may also come back empty because the provider hides what a locked
+    // collection holds (KeePassXC does), so "no item" needs the default collection unlocked
+    // both before and after the search.
     Found find(const QString &service, SecretSearchFlags flags)
     {
+        const int before = unlockDefaultCollection();
+        if (before != SecureItemStore::Success && before != SecureItemStore::NoDefaultCollection)
+            return {before, {}};
+        // KeePassXC with no database open answers a search with an empty unlock dialog.
+        if (before == SecureItemStore::NoDefaultCollection && !hasCollections())
+            return {before, {}};
         const QByteArray name = service.toUtf8();
         const AttributesPtr attributes(
             secret_attributes_build(itemSchema(), "service", name.constData(), nullptr));
@@ -128,8 +188,14 @@ public:
                                                   nullptr, error.out());
         if (error)
             return {error.status(), {}};
-        if (items == nullptr)
-            return {SecureItemStore::ItemNotFound, {}};
+        if (items == nullptr) {
+            const int after = defaultCollection();
+            if (after != SecureItemStore::Success)
+                return {after, {}};
+            return {before == SecureItemStore::Success ? SecureItemStore::ItemNotFound
+                                                       : SecureItemStore::NoDefaultCollection,
+                    {}};
+        }
         // Without SECRET_SEARCH_ALL there is one item, an unlocked one when any is.
         ItemPtr item(SECRET_ITEM(g_object_ref(items->data)));
         g_list_free_full(items, g_object_unref);
@@ -155,6 +221,35 @@ public:
         return SecureItemStore::Success;
     }
 
+    // KeePassXC 2.7.4 with no database open answers CreateCollection with a prompt that opens
+    // its new-database wizard; cancelling it dismisses the prompt.
+    int openDefaultCollection()
+    {
+        if (const int status = unlockDefaultCollection();
+            status != SecureItemStore::NoDefaultCollection)
+            return status;
+        // Run on our own context: the _sync call leaves what its prompt held to be freed on a
+        // private context that nothing drains.
+        GAsyncResult *result = nullptr;
+        secret_collection_create(
+            service_.get(), "Default keyring", SECRET_COLLECTION_DEFAULT,
+            SECRET_COLLECTION_CREATE_NONE, nullptr,
+            [](GObject *, GAsyncResult *done, gpointer out) {
+                *static_cast<GAsyncResult **>(out) = G_ASYNC_RESULT(g_object_ref(done));
+            },
+            &result);
+        while (result == nullptr)
+            g_main_context_iteration(context_, TRUE);
+        Error error;
+        const CollectionPtr made(secret_collection_create_finish(result, error.out()));
+        g_object_unref(result);
+        if (error && error.status() == SecureItemStore::Unavailable)
+            return SecureItemStore::Unavailable;
+        // A dismissed prompt makes nothing and reports no error.
+        const int status = defaultCollection();
+        return status == SecureItemStore::NoDefaultCollection ? SecureItemStore::Locked : status;
+    }
+
 private:
     GMainContext *context_;
     ServicePtr service_;
@@ -164,45 +259,52 @@ private:
 
 SecureItemStore::Copy SecretServiceItemStore::copyMatching(const QString &service)
 {
-    return callOffThread([&service]() -> Copy {
-        Connection connection;
-        if (const int status = connection.open(); status != Success)
-            return {status, {}};
-        const auto found = connection.find(service, SECRET_SEARCH_LOAD_SECRETS);
-        if (found.status != Success)
-            return {found.status, {}};
-        const ValuePtr value(secret_item_get_secret(found.item.get()));
-        if (!value)
-            return {Failed, {}};
-        gsize length = 0;
-        const gchar *bytes = secret_value_get(value.get(), &length);
-        return {Success, QByteArray(bytes, qsizetype(length))};
-    });
+    Connection connection;
+    if (const int status = connection.open(); status != Success)
+        return {status, {}};
+    const auto found = connection.find(service, SECRET_SEARCH_LOAD_SECRETS);
+    if (found.status != Success)
+        return {found.status, {}};
+    const ValuePtr value(secret_item_get_secret(found.item.get()));
+    if (!value)
+        return {Failed, {}};
+    gsize length = 0;
+    const gchar *bytes = secret_value_get(value.get(), &length);
+    return {Success, QByteArray(bytes, qsizetype(length))};
 }
 
 int SecretServiceItemStore::update(const QString &service, const QByteArray &data)
 {
-    return callOffThread([&service, &data] {
-        Connection connection;
-        if (const int status = connection.open(); status != Success)
-            return status;
-        const auto found = connection.find(service, SECRET_SEARCH_NONE);
-        if (found.status != Success)
-            return found.status;
-        const ValuePtr value(secret_value_new(data.constData(), data.size(), ContentType));
-        Error error;
-        if (!secret_item_set_secret_sync(found.item.get(), value.get(), nullptr, error.out()))
-            return error.status();
-        return Success;
-    });
+    Connection connection;
+    if (const int status = connection.open(); status != Success)
+        return status;
+    const auto found = connection.find(service, SECRET_SEARCH_NONE);
+    if (found.status != Success)
+        return found.status;
+    const ValuePtr value(secret_value_new(data.constData(), data.size(), ContentType));
+    Error error;
+    if (!secret_item_set_secret_sync(found.item.get(), value.get(), nullptr, error.out()))
+        return error.status();
+    return Success;
 }
 
 int SecretServiceItemStore::add(const QString &service, const QByteArray &data)
 {
-    return callOffThread([&service, &data] {
-        Connection connection;
-        if (const int status = connection.open(); status != Success)
-            return status;
-        return connection.store(service, data);
-    });
+    Connection connection;
+    if (const int status = connection.open(); status != Success)
+        return status;
+    // KeePassXC asks to unlock on CreateItem too, but a cancelled prompt there still reports
+    // the item stored; unlocking first makes a refusal show.
+    if (const int status = connection.unlockDefaultCollection();
+        status != Success && status != NoDefaultCollection)
+        return status;
+    return connection.store(service, data);
+}
+
+int SecretServiceItemStore::openDefaultCollection()
+{
+    Connection connection;
+    if (const int status = connection.open(); status != Success)
+        return status;
+    return connection.openDefaultCollection();
 }

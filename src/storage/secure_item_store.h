@@ -3,16 +3,21 @@
 #include <QByteArray>
 #include <QString>
 
-// The platform's secure item store: one opaque data blob per service name. Statuses follow
-// the keychain convention the stored data was designed around, so "no item" is told apart
-// from every other failure.
+// The platform's secure item store: one opaque data blob per service name, kept in the
+// provider's default collection. Statuses follow the keychain convention the stored data was
+// designed around, so "no item" is told apart from every other failure.
+//
+// "No item" is a promise that writing the item replaces nothing the user has: a provider may
+// hide the items of a locked collection (KeePassXC does), so it is given only for a search of
+// the default collection made while that collection was unlocked.
 class SecureItemStore {
 public:
     static constexpr int Success = 0;
     static constexpr int ItemNotFound = -25300;
-    static constexpr int Unavailable = -25291; // no secure store on this session
-    static constexpr int Locked = -25308;      // the item exists but stays locked
-    static constexpr int Failed = -26276;      // any other error
+    static constexpr int Unavailable = -25291;         // no secure store on this session
+    static constexpr int NoDefaultCollection = -25307; // none made yet, or its database closed
+    static constexpr int Locked = -25308;              // stays locked: the unlock was refused
+    static constexpr int Failed = -26276;              // any other error
 
     struct Copy {
         int status;
@@ -20,9 +25,14 @@ public:
     };
 
     virtual ~SecureItemStore() = default;
-    // Success with the data, ItemNotFound when there is no item, or another status.
+    // Success with the data, ItemNotFound when there is surely no item, or another status.
+    // May ask the user to unlock the default collection; never creates one.
     virtual Copy copyMatching(const QString &service) = 0;
-    // Replaces the data of an existing item; ItemNotFound when there is none.
+    // Replaces the data of an existing item; ItemNotFound (surely none) as copyMatching.
     virtual int update(const QString &service, const QByteArray &data) = 0;
+    // Stores a new item in the default collection, replacing one of the same service.
     virtual int add(const QString &service, const QByteArray &data) = 0;
+    // Makes the default collection, or has the provider open it, through the provider's own
+    // prompt: Success once it exists unlocked, Locked when the user refused.
+    virtual int openDefaultCollection() = 0;
 };

@@ -84,6 +84,7 @@ private slots:
     void addFromEntry();
     void refusalStaysUntilAddOrClose();
     void storeMessagesLandInError();
+    void failureBeforeTheScreenListensIsShown();
     void scanFound_data();
     void scanFound();
     void acceptedScanClearsAnOlderMessage();
@@ -344,8 +345,46 @@ void TestScreenModel::storeMessagesLandInError()
     items->addScript = {SecureItemStore::Failed}; // the backup cannot be written
     model.setSetupKey(QStringLiteral("JBSWY3DPEHPK3PXP"));
     model.addFromEntry();
+    store.finishWrites();
     // The add itself succeeded on screen, then the store said the change was not kept.
+    const QString notSaved = QStringLiteral("This change could not be saved on this device.");
+    QCOMPARE(model.error(), notSaved);
+
+    // Closing the sheet clears the line, but not a storage failure still in force.
+    model.openSetupKeyEntry();
+    model.closeSetupKeyEntry();
+    QCOMPARE(model.error(), notSaved);
+
+    // The next write succeeds: the message has served and goes.
+    model.setSetupKey(QStringLiteral("MZXW6YTBOI"));
+    model.addFromEntry();
+    store.finishWrites();
+    QCOMPARE(model.error(), QString());
+    QCOMPARE(Totp::decodeAccounts(items->items.value(AccountStore::Service))->size(), 2);
+}
+
+// A link given at start is added before the screen listens; a failed save of it must still
+// reach the screen, and a message of the screen's own is not cleared by the store recovering.
+void TestScreenModel::failureBeforeTheScreenListensIsShown()
+{
+    auto items = std::make_shared<MemoryItemStore::State>();
+    items->updateScript = {SecureItemStore::Failed};
+    AccountStore store(std::make_unique<MemoryItemStore>(items));
+    store.add(B);
+    store.finishWrites();
+
+    ScreenModel model(
+        &store, [] { return 0.0; }, [](int, std::function<void()>) {});
     QCOMPARE(model.error(), QStringLiteral("This change could not be saved on this device."));
+
+    model.openSetupKeyEntry();
+    model.setSetupKey(QStringLiteral("not a key"));
+    model.addFromEntry();
+    QCOMPARE(model.error(), Refusal);
+    store.rename(B.id, QStringLiteral("bob"));
+    store.finishWrites();
+    QVERIFY(store.failure().isEmpty());
+    QCOMPARE(model.error(), Refusal);
 }
 
 void TestScreenModel::scanFound_data()
@@ -440,6 +479,7 @@ void TestScreenModel::scanKeepsTheStoresMessage()
     f.model->openScanner();
     QVERIFY(f.model->scanFound(QStringLiteral("otpauth://totp/x?secret=MZXW6YTBOI")));
     QVERIFY(!f.model->scanning());
+    f.store->finishWrites();
     QCOMPARE(f.model->error(), QStringLiteral("This change could not be saved on this device."));
 }
 

@@ -1,9 +1,16 @@
 #include "account_store.h"
+#include "manual_item_store_jobs.h"
 #include "memory_item_store.h"
+#include "stored_list_calls.h"
+#include "threaded_item_store_jobs.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
 
 using Totp::Account;
 using State = MemoryItemStore::State;
@@ -46,22 +53,29 @@ QStringList backups(const State &state)
     return out;
 }
 
+// A store whose jobs run only when the test says, or all at once with finishWrites().
 struct Fixture {
     std::shared_ptr<State> state = std::make_shared<State>();
+    ManualItemStoreJobs *jobs = nullptr;
     std::unique_ptr<AccountStore> store;
+    QString atStart; // the message in force right after start
     std::unique_ptr<QSignalSpy> failures;
 
     void start()
     {
-        store = std::make_unique<AccountStore>(std::make_unique<MemoryItemStore>(state));
+        auto owned =
+            std::make_unique<ManualItemStoreJobs>(std::make_unique<MemoryItemStore>(state));
+        jobs = owned.get();
+        store = std::make_unique<AccountStore>(std::move(owned));
+        atStart = store->failure();
         failures = std::make_unique<QSignalSpy>(store.get(), &AccountStore::storageFailed);
     }
     // Everything the user was told: the start-up message, then each failure signal.
     QStringList messages() const
     {
         QStringList out;
-        if (!store->startupFailure().isEmpty())
-            out.append(store->startupFailure());
+        if (!atStart.isEmpty())
+            out.append(atStart);
         for (const QList<QVariant> &signal : *failures)
             out.append(signal.at(0).toString());
         return out;
@@ -82,7 +96,13 @@ private slots:
     void removeAlwaysWrites();
     void orderSurvivesRestart();
     void modelSignals();
-    void operationsArrivingDuringAWriteWaitTheirTurn();
+    void changesShowAtOnceAndShareTheNextWrite();
+    void idsReplacedByAMergeStillName();
+    void messageLeavesWhenStorageRecovers();
+    void backupNeverReplacesABackup_data();
+    void backupNeverReplacesABackup();
+    void workerKeepsTheApplicationThreadFree();
+    void pendingWritesFinishBeforeTheStoreGoes();
 };
 
 void TestAccountStore::loadAndFirstWrite_data()
@@ -95,59 +115,83 @@ void TestAccountStore::loadAndFirstWrite_data()
     QTest::addColumn<QString>("storedAfter");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QList<int>>("openScript");
 
     const QString copy = "copy " + Service, update = "update " + Service, add = "add " + Service;
+    const QString copyBackup = QStringLiteral("copy <backup>");
     const QString addBackup = QStringLiteral("add <backup>");
     using L = QList<int>;
 
     // The item read at start.
-    QTest::newRow("read; update ok") << "A" << L{} << L{} << L{} << "alice,bob"
-                                     << "alice,bob" << QStringList{copy, update} << QStringList{};
+    QTest::newRow("read; update ok")
+        << "A" << L{} << L{} << L{} << "alice,bob"
+        << "alice,bob" << QStringList{copy, update} << QStringList{} << L{};
     QTest::newRow("read; item gone, add ok")
         << "A" << L{} << L{Missing} << L{} << "alice,bob"
-        << "alice,bob" << QStringList{copy, update, add} << QStringList{};
+        << "alice,bob" << QStringList{copy, update, add} << QStringList{} << L{};
     QTest::newRow("read; item gone, add fails")
         << "A" << L{} << L{Missing} << L{Other} << "alice,bob"
-        << "alice" << QStringList{copy, update, add} << QStringList{SaveFailure};
+        << "alice" << QStringList{copy, update, add} << QStringList{SaveFailure} << L{};
     QTest::newRow("read; update fails")
         << "A" << L{} << L{Other} << L{} << "alice,bob"
-        << "alice" << QStringList{copy, update} << QStringList{SaveFailure};
+        << "alice" << QStringList{copy, update} << QStringList{SaveFailure} << L{};
 
     // First start: no item.
     QTest::newRow("none; add ok") << "" << L{} << L{} << L{} << "bob"
-                                  << "bob" << QStringList{copy, update, add} << QStringList{};
+                                  << "bob" << QStringList{copy, update, add} << QStringList{}
+                                  << L{};
     QTest::newRow("none; add fails")
         << "" << L{} << L{} << L{Other} << "bob"
-        << "<none>" << QStringList{copy, update, add} << QStringList{SaveFailure};
+        << "<none>" << QStringList{copy, update, add} << QStringList{SaveFailure} << L{};
     QTest::newRow("none; update fails")
         << "" << L{} << L{Other} << L{} << "bob"
-        << "<none>" << QStringList{copy, update} << QStringList{SaveFailure};
+        << "<none>" << QStringList{copy, update} << QStringList{SaveFailure} << L{};
 
     // The item did not decode at start: backed up, then replaced.
     QTest::newRow("undecodable; backed up")
         << "bad" << L{} << L{} << L{} << "bob"
-        << "bob" << QStringList{copy, copy, addBackup, update} << QStringList{ReadFailure};
+        << "bob" << QStringList{copy, copy, copyBackup, addBackup, update}
+        << QStringList{ReadFailure} << L{};
     QTest::newRow("undecodable; backup fails: nothing written")
         << "bad" << L{} << L{} << L{Other} << "bob"
-        << "<undecodable>" << QStringList{copy, copy, addBackup}
-        << QStringList{ReadFailure, SaveFailure};
+        << "<undecodable>" << QStringList{copy, copy, copyBackup, addBackup}
+        << QStringList{ReadFailure, SaveFailure} << L{};
 
     // The item could not be read at start: read again before the first write.
     QTest::newRow("unreadable, then read: stored first")
         << "A" << L{Other} << L{} << L{} << "alice,bob"
-        << "alice,bob" << QStringList{copy, copy, update} << QStringList{ReadFailure};
+        << "alice,bob" << QStringList{copy, copy, update} << QStringList{ReadFailure} << L{};
     QTest::newRow("unreadable, still unreadable: nothing written")
         << "A" << L{Other, Other} << L{} << L{} << "bob"
-        << "alice" << QStringList{copy, copy} << QStringList{ReadFailure, SaveFailure};
+        << "alice" << QStringList{copy, copy} << QStringList{ReadFailure, SaveFailure} << L{};
     QTest::newRow("unreadable, then gone")
         << "A" << L{Other, Missing} << L{Missing} << L{} << "bob"
-        << "bob" << QStringList{copy, copy, update, add} << QStringList{ReadFailure};
+        << "bob" << QStringList{copy, copy, update, add} << QStringList{ReadFailure} << L{};
     QTest::newRow("unreadable, then undecodable")
         << "bad" << L{Other} << L{} << L{} << "bob"
-        << "bob" << QStringList{copy, copy, addBackup, update} << QStringList{ReadFailure};
+        << "bob" << QStringList{copy, copy, copyBackup, addBackup, update}
+        << QStringList{ReadFailure} << L{};
     QTest::newRow("unreadable, then read; update fails")
         << "A" << L{Other} << L{Other} << L{} << "alice,bob"
-        << "alice" << QStringList{copy, copy, update} << QStringList{ReadFailure, SaveFailure};
+        << "alice" << QStringList{copy, copy, update} << QStringList{ReadFailure, SaveFailure}
+        << L{};
+
+    // No default collection at start (a password manager with its database closed): before
+    // the first write the provider is asked to open one, and what it holds is read first.
+    constexpr int NoCollection = SecureItemStore::NoDefaultCollection;
+    const QString open = QStringLiteral("open");
+    QTest::newRow("no collection, then opened: stored first")
+        << "A" << L{NoCollection, NoCollection} << L{} << L{} << "alice,bob"
+        << "alice,bob" << QStringList{copy, copy, open, copy, update} << QStringList{ReadFailure}
+        << L{};
+    QTest::newRow("no collection, opening refused: nothing written")
+        << "A" << L{NoCollection, NoCollection} << L{} << L{} << "bob"
+        << "alice" << QStringList{copy, copy, open} << QStringList{ReadFailure, SaveFailure}
+        << L{Other};
+    QTest::newRow("no collection, still none once opened: nothing written")
+        << "A" << L{NoCollection, NoCollection, NoCollection} << L{} << L{} << "bob"
+        << "alice" << QStringList{copy, copy, open, copy} << QStringList{ReadFailure, SaveFailure}
+        << L{};
 }
 
 void TestAccountStore::loadAndFirstWrite()
@@ -160,6 +204,7 @@ void TestAccountStore::loadAndFirstWrite()
     QFETCH(QString, storedAfter);
     QFETCH(QStringList, calls);
     QFETCH(QStringList, messages);
+    QFETCH(QList<int>, openScript);
 
     Fixture f;
     if (stored == "A")
@@ -169,16 +214,18 @@ void TestAccountStore::loadAndFirstWrite()
     f.state->copyScript = copyScript;
     f.state->updateScript = updateScript;
     f.state->addScript = addScript;
+    f.state->openScript = openScript;
 
     f.start();
     f.store->add(B);
+    f.store->finishWrites();
 
     QCOMPARE(labels(f.store->accounts()).join(u','), inMemory);
     QCOMPARE(storedLabels(*f.state), storedAfter);
     QStringList seen = f.state->calls;
     seen.replaceInStrings(
-        QRegularExpression("^add " + QRegularExpression::escape(Service) + "\\.backup-.*"),
-        "add <backup>");
+        QRegularExpression("^(copy|add) " + QRegularExpression::escape(Service) + "\\.backup-.*"),
+        "\\1 <backup>");
     QCOMPARE(seen, calls);
     QCOMPARE(f.messages(), messages);
 }
@@ -191,7 +238,9 @@ void TestAccountStore::backupOfUndecodableItem()
     f.start();
     QVERIFY(f.store->accounts().isEmpty());
     f.store->add(B);
+    f.store->finishWrites();
     f.store->add(A); // a second write does not read or back up again
+    f.store->finishWrites();
 
     const QStringList kept = backups(*f.state);
     QCOMPARE(kept.size(), 1);
@@ -217,6 +266,7 @@ void TestAccountStore::addMergesBySecret()
     // Only an exact secret matches: the same key with padding is another account.
     f.store->add(Account{"ID-C", "ACME", "padded", A.secret + "===="});
     QCOMPARE(labels(f.store->accounts()), (QStringList{"alice@work", "bob", "padded"}));
+    f.store->finishWrites();
     QCOMPARE(Totp::decodeAccounts(f.state->items.value(Service)), f.store->accounts());
 }
 
@@ -229,9 +279,12 @@ void TestAccountStore::renameRules()
 
     f.store->rename(B.id, QStringLiteral(" \t\n"));
     f.store->rename(QStringLiteral("unknown"), QStringLiteral("x"));
+    QCOMPARE(f.jobs->queued(), 0);
+    f.store->finishWrites();
     QCOMPARE(f.state->calls.count("update " + Service), writesBefore);
 
     f.store->rename(B.id, QStringLiteral("  Bob at home \n"));
+    f.store->finishWrites();
     QCOMPARE(f.store->accounts()[1], (Account{B.id, B.issuer, "Bob at home", B.secret}));
     QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,Bob at home"));
 }
@@ -243,11 +296,13 @@ void TestAccountStore::removeAlwaysWrites()
     f.start();
 
     f.store->remove(QStringLiteral("unknown"));
+    f.store->finishWrites();
     QCOMPARE(f.state->calls.count("update " + Service), 1);
     QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,bob"));
 
     f.store->remove(A.id);
     QCOMPARE(labels(f.store->accounts()), QStringList{"bob"});
+    f.store->finishWrites();
     QCOMPARE(storedLabels(*f.state), QStringLiteral("bob"));
 }
 
@@ -260,6 +315,7 @@ void TestAccountStore::orderSurvivesRestart()
         f.store->add(account);
     f.store->remove(C.id);
     f.store->add(C);
+    f.store.reset(); // going away, it finishes its writes
 
     Fixture again;
     again.state = f.state;
@@ -297,28 +353,174 @@ void TestAccountStore::modelSignals()
     QCOMPARE(reset.size(), 0);
 }
 
-void TestAccountStore::operationsArrivingDuringAWriteWaitTheirTurn()
+// A change shows at once; while a write waits (on an unlock prompt, say) further changes
+// wait too, and all of them go out together in the next write, never inside the first.
+void TestAccountStore::changesShowAtOnceAndShareTheNextWrite()
 {
-    // A write that waits (for a system prompt, say) lets events run; an add arriving then
-    // must not start a second write inside the first one.
     Fixture f;
     f.start();
-    int depth = 0;
-    int deepest = 0;
-    bool arrived = false;
-    f.state->duringUpdate = [&] {
-        deepest = std::max(deepest, ++depth);
-        if (!arrived) {
-            arrived = true;
-            f.store->add(B);
-            QCOMPARE(f.store->accounts().size(), 1); // not applied yet
-        }
-        --depth;
-    };
+    const Account C{"ID-C", "Varnok", "carol", "MZXW6YTBOI======"};
     f.store->add(A);
-    QCOMPARE(deepest, 1);
-    QCOMPARE(labels(f.store->accounts()), (QStringList{"alice", "bob"}));
-    QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,bob"));
+    QCOMPARE(f.jobs->queued(), 1);
+    f.jobs->runNext(); // written, not yet reported
+
+    f.store->add(B);
+    f.store->add(C);
+    f.store->rename(B.id, QStringLiteral("Bob"));
+    f.store->remove(C.id);
+    QCOMPARE(labels(f.store->accounts()), (QStringList{"alice", "Bob"}));
+    QCOMPARE(f.jobs->queued(), 0);
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("alice"));
+
+    QSignalSpy saved(f.store.get(), &AccountStore::saved);
+    f.jobs->deliverNext();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(f.jobs->queued(), 1);
+    f.store->finishWrites();
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,Bob"));
+    QCOMPARE(f.state->calls.count("update " + Service), 2);
+    QCOMPARE(saved.size(), 2);
+}
+
+// An account enrolled again while the stored list was unreadable takes the stored id when the
+// list reads again; a sheet or dialog opened before that still acts on it.
+void TestAccountStore::idsReplacedByAMergeStillName()
+{
+    Fixture f;
+    f.state->items.insert(Service, Totp::encodeAccounts({A, B}));
+    f.state->copyScript = {Other};
+    f.start();
+    const Account again{"THIS-RUN", "ACME", "alice again", A.secret};
+    f.store->add(again); // the sheet for it is opened meanwhile, with id THIS-RUN
+    f.store->finishWrites();
+    QCOMPARE(f.store->accounts()[0].id, A.id);
+
+    f.store->rename(again.id, QStringLiteral("Alice"));
+    f.store->finishWrites();
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("Alice,bob"));
+    f.store->remove(again.id);
+    f.store->finishWrites();
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("bob"));
+}
+
+// A storage message stays in force while storage fails, and goes once a write succeeds or
+// the stored list reads again.
+void TestAccountStore::messageLeavesWhenStorageRecovers()
+{
+    Fixture f;
+    f.state->items.insert(Service, Totp::encodeAccounts({A}));
+    f.state->locked = true;
+    f.start();
+    QCOMPARE(f.store->failure(), ReadFailure);
+    QSignalSpy recovered(f.store.get(), &AccountStore::storageRecovered);
+
+    f.store->add(B); // still locked: nothing read, nothing written
+    f.store->finishWrites();
+    QCOMPARE(f.store->failure(), SaveFailure);
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("alice"));
+
+    f.state->locked = false; // the user unlocks
+    f.store->rename(B.id, QStringLiteral("Bob"));
+    f.store->finishWrites();
+    QCOMPARE(f.store->failure(), QString());
+    QCOMPARE(recovered.size(), 1);
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,Bob"));
+
+    f.state->updateScript = {Other};
+    f.store->remove(A.id);
+    f.store->finishWrites();
+    QCOMPARE(f.store->failure(), SaveFailure);
+    f.store->rename(B.id, QStringLiteral("bob"));
+    f.store->finishWrites();
+    QCOMPARE(f.store->failure(), QString());
+    QCOMPARE(recovered.size(), 2);
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("bob"));
+}
+
+void TestAccountStore::backupNeverReplacesABackup_data()
+{
+    QTest::addColumn<QStringList>("taken"); // suffixes already used: "" is the bare name
+    QTest::addColumn<QList<int>>("copyScript");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("written"); // the suffix written, or "-" for none
+    QTest::newRow("free") << QStringList{} << QList<int>{} << 0 << "";
+    QTest::newRow("same second") << QStringList{""} << QList<int>{} << 0 << "-2";
+    QTest::newRow("two before") << QStringList{"", "-2"} << QList<int>{} << 0 << "-3";
+    QTest::newRow("cannot tell: nothing written")
+        << QStringList{} << QList<int>{Other} << int(Other) << "-";
+    QTest::newRow("second name cannot be told")
+        << QStringList{""} << QList<int>{0, Other} << int(Other) << "-";
+}
+
+void TestAccountStore::backupNeverReplacesABackup()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QList<int>, copyScript);
+    QFETCH(int, status);
+    QFETCH(QString, written);
+
+    const QDateTime when(QDate(2026, 12, 16), QTime(4, 5, 6), Qt::UTC);
+    const QString stem = Service + QStringLiteral(".backup-20261216T040506Z");
+    auto state = std::make_shared<State>();
+    for (const QString &suffix : taken)
+        state->items.insert(stem + suffix, "older backup " + suffix.toUtf8());
+    state->copyScript = copyScript;
+    MemoryItemStore items(state);
+
+    QCOMPARE(StoredListCalls::backUp(items, Service, "damaged", when), status);
+    for (const QString &suffix : taken)
+        QCOMPARE(state->items.value(stem + suffix), "older backup " + suffix.toUtf8());
+    QCOMPARE(state->items.size(), taken.size() + (written == "-" ? 0 : 1));
+    if (written != "-")
+        QCOMPARE(state->items.value(stem + written), QByteArray("damaged"));
+}
+
+// On its worker thread a waiting store call leaves the application's thread free: timers run
+// and the list changes at once, and nothing is written twice at the same time.
+void TestAccountStore::workerKeepsTheApplicationThreadFree()
+{
+    auto state = std::make_shared<State>();
+    QSemaphore prompt;
+    std::atomic_int writing = 0;
+    std::atomic_int deepest = 0;
+    state->beforeCall = [&](const QString &call) {
+        if (!call.startsWith(QStringLiteral("update")))
+            return 0;
+        deepest = std::max(deepest.load(), ++writing);
+        prompt.acquire(); // the user has not answered yet
+        --writing;
+        return 0;
+    };
+    AccountStore store(std::make_unique<MemoryItemStore>(state));
+    QSignalSpy saved(&store, &AccountStore::saved);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(5);
+
+    store.add(A);
+    QTRY_VERIFY(writing == 1);
+    store.add(B);
+    QCOMPARE(store.count(), 2);
+    QTRY_VERIFY(ticks >= 5); // the event loop turns while the write waits
+
+    prompt.release(2);
+    QTRY_COMPARE(saved.size(), 2);
+    QCOMPARE(deepest.load(), 1);
+    QCOMPARE(storedLabels(*state), QStringLiteral("alice,bob"));
+}
+
+// A store that goes while a change waits for its write (the app quitting) writes it first.
+void TestAccountStore::pendingWritesFinishBeforeTheStoreGoes()
+{
+    auto state = std::make_shared<State>();
+    state->items.insert(Service, Totp::encodeAccounts({A}));
+    state->copyScript = {Other}; // unread at start: the write needs a read first
+    {
+        AccountStore store(std::make_unique<MemoryItemStore>(state));
+        store.add(B);
+    }
+    QCOMPARE(storedLabels(*state), QStringLiteral("alice,bob"));
 }
 
 QTEST_GUILESS_MAIN(TestAccountStore)

@@ -6,8 +6,9 @@
 
 using Totp::Account;
 
-// The account store on the real Secret Service (the CTest fixture "keyring"): what a user's
-// list goes through across restarts, a locked keyring and a damaged item.
+// The account store on a real Secret Service (the CTest fixtures "keyring", gnome-keyring, and
+// "keepassxc"): what a user's list goes through across restarts, a locked keyring, a closed
+// database and a damaged item.
 class TestAccountStoreKeyring : public QObject {
     Q_OBJECT
 
@@ -19,12 +20,14 @@ private slots:
     void sameSecretMerges();
     void lockedKeyringLosesNothing();
     void changeAfterUnlockMergesWithStored();
+    void closedDatabaseIsNeverWrittenOver();
     void undecodableItemIsBackedUp();
 
 private:
     bool storeTwoThenLock();
 
     bool relock_ = false;
+    bool reopen_ = false;
 };
 
 namespace {
@@ -49,6 +52,36 @@ QStringList storedLabels()
     return accounts ? labels(*accounts) : QStringList{QStringLiteral("<unreadable>")};
 }
 
+bool isKeePassXC()
+{
+    return KeyringControl::provider() == QLatin1String("keepassxc");
+}
+
+// The user refuses the next unlock prompt. gnome-keyring has no display here, so its prompt
+// fails at once by itself; KeePassXC's dialog is cancelled.
+std::optional<KeyringControl::Background> refuseNextPrompt()
+{
+    if (!isKeePassXC())
+        return std::nullopt;
+    return KeyringControl::dismissPrompt();
+}
+
+// The user unlocks: by answering KeePassXC's next prompt, or, with no prompt to answer, by
+// unlocking the keyring now.
+std::optional<KeyringControl::Background> unlockAtNextPrompt()
+{
+    if (isKeePassXC())
+        return KeyringControl::answerPrompt();
+    if (!KeyringControl::unlock())
+        qFatal("the keyring did not unlock");
+    return std::nullopt;
+}
+
+bool finished(std::optional<KeyringControl::Background> &user)
+{
+    return !user || user->finish();
+}
+
 } // namespace
 
 void TestAccountStoreKeyring::initTestCase()
@@ -63,9 +96,10 @@ void TestAccountStoreKeyring::init()
 
 void TestAccountStoreKeyring::cleanup()
 {
-    if (relock_)
+    if (relock_ || reopen_)
         QVERIFY(KeyringControl::unlock());
     relock_ = false;
+    reopen_ = false;
 }
 
 void TestAccountStoreKeyring::restartKeepsListAndOrder()
@@ -73,7 +107,7 @@ void TestAccountStoreKeyring::restartKeepsListAndOrder()
     {
         AccountStore store;
         QVERIFY(store.accounts().isEmpty());
-        QVERIFY(store.startupFailure().isEmpty()); // a first start says nothing
+        QVERIFY(store.failure().isEmpty()); // a first start says nothing
         for (const Account &account : {C, A, B})
             store.add(account);
         store.remove(A.id);
@@ -83,7 +117,7 @@ void TestAccountStoreKeyring::restartKeepsListAndOrder()
     AccountStore again;
     QCOMPARE(labels(again.accounts()), (QStringList{"Carol", "bob", "alice"}));
     QCOMPARE(again.accounts()[1], B);
-    QVERIFY(again.startupFailure().isEmpty());
+    QVERIFY(again.failure().isEmpty());
 }
 
 void TestAccountStoreKeyring::sameSecretMerges()
@@ -111,41 +145,93 @@ bool TestAccountStoreKeyring::storeTwoThenLock()
     return relock_;
 }
 
+// The user refuses every unlock prompt: the list stays unknown, nothing is written over it,
+// and it is all there once unlocked. (KeePassXC answers a search of a locked database with no
+// items: taken for "no item", the first add used to replace the whole list.)
 void TestAccountStoreKeyring::lockedKeyringLosesNothing()
 {
     QVERIFY(storeTwoThenLock());
     {
-        // The unlock prompt cannot be answered here, so the item stays locked.
+        auto user = refuseNextPrompt();
         AccountStore store;
+        QVERIFY(finished(user));
         QSignalSpy failures(&store, &AccountStore::storageFailed);
         QVERIFY(store.accounts().isEmpty());
-        QCOMPARE(store.startupFailure(),
+        QCOMPARE(store.failure(),
                  QStringLiteral("Saved accounts could not be read. They have not been changed."));
+
+        user = refuseNextPrompt();
         store.add(C);
         QCOMPARE(labels(store.accounts()), QStringList{"carol"});
+        store.finishWrites();
+        QVERIFY(finished(user));
         QCOMPARE(failures.size(), 1);
         QCOMPARE(failures.at(0).at(0).toString(),
                  QStringLiteral("This change could not be saved on this device."));
     }
     QVERIFY(KeyringControl::unlock());
     relock_ = false;
+    QCOMPARE(storedLabels(), (QStringList{"alice", "bob"}));
     AccountStore after;
     QCOMPARE(labels(after.accounts()), (QStringList{"alice", "bob"}));
 }
 
+// Locked at start, then the user unlocks when the first change asks: the stored list comes
+// first and this run's accounts are merged in after it.
 void TestAccountStoreKeyring::changeAfterUnlockMergesWithStored()
 {
     QVERIFY(storeTwoThenLock());
+    auto user = refuseNextPrompt();
     AccountStore store;
-    QVERIFY(!store.startupFailure().isEmpty());
-    QVERIFY(KeyringControl::unlock()); // the user unlocks while the app runs
-    relock_ = false;
+    QVERIFY(finished(user));
+    QVERIFY(!store.failure().isEmpty());
 
+    user = unlockAtNextPrompt();
+    relock_ = false;
     store.add(Account{"NEW", "Other", "bob renamed", B.secret});
     store.add(C);
+    store.finishWrites();
+    QVERIFY(finished(user));
     QCOMPARE(labels(store.accounts()), (QStringList{"alice", "bob renamed", "carol"}));
     QCOMPARE(store.accounts()[1].id, B.id);
     QCOMPARE(storedLabels(), (QStringList{"alice", "bob renamed", "carol"}));
+    QVERIFY(store.failure().isEmpty());
+}
+
+// KeePassXC with no database open has no collections at all. Before its first write the app
+// asks it for one (KeePassXC offers to make a new database); refused, nothing is written, and
+// once the user opens the database the next change merges with what it holds.
+void TestAccountStoreKeyring::closedDatabaseIsNeverWrittenOver()
+{
+    if (!isKeePassXC())
+        QSKIP("only KeePassXC closes its database");
+    {
+        AccountStore store;
+        store.add(A);
+        store.add(B);
+    }
+    reopen_ = KeyringControl::closeDatabase();
+    QVERIFY(reopen_);
+    {
+        AccountStore store;
+        QVERIFY(store.accounts().isEmpty());
+        QVERIFY(!store.failure().isEmpty());
+
+        auto user = refuseNextPrompt();
+        store.add(C);
+        store.finishWrites();
+        QVERIFY(finished(user));
+        QCOMPARE(store.failure(), QStringLiteral("This change could not be saved on this device."));
+
+        // The user opens the database; the next change reads it before writing.
+        QVERIFY(KeyringControl::unlock());
+        reopen_ = false;
+        store.rename(C.id, QStringLiteral("Carol"));
+        store.finishWrites();
+        QVERIFY(store.failure().isEmpty());
+        QCOMPARE(labels(store.accounts()), (QStringList{"alice", "bob", "Carol"}));
+    }
+    QCOMPARE(storedLabels(), (QStringList{"alice", "bob", "Carol"}));
 }
 
 void TestAccountStoreKeyring::undecodableItemIsBackedUp()
@@ -154,10 +240,11 @@ void TestAccountStoreKeyring::undecodableItemIsBackedUp()
     QVERIFY(KeyringControl::write(Service, damaged));
     AccountStore store;
     QVERIFY(store.accounts().isEmpty());
-    QVERIFY(!store.startupFailure().isEmpty());
+    QVERIFY(!store.failure().isEmpty());
     QCOMPARE(KeyringControl::read(Service), std::optional<QByteArray>(damaged)); // not yet
 
     store.add(A);
+    store.finishWrites();
     QCOMPARE(storedLabels(), QStringList{"alice"});
     QStringList backups = KeyringControl::services();
     backups.removeOne(Service);

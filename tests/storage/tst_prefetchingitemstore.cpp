@@ -49,7 +49,7 @@ void tst_PrefetchingItemStore::storeLoadsThroughIt()
     AccountStore store(std::make_unique<PrefetchingItemStore>(
         std::make_unique<MemoryItemStore>(state), AccountStore::Service));
     QCOMPARE(store.accounts(), QList{alice});
-    QVERIFY(store.startupFailure().isEmpty());
+    QVERIFY(store.failure().isEmpty());
     QCOMPARE(state->calls.count("copy " + AccountStore::Service), 1);
 }
 

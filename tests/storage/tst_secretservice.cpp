@@ -3,14 +3,22 @@
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
+
+#include <optional>
 
 namespace {
 const QString Service = QStringLiteral("varnok.authenticator.accounts");
-}
 
-// The libsecret store against a real gnome-keyring on a private session bus (the CTest fixture
-// "keyring"). KeyringControl reads and plants items without going through the store.
+bool isKeePassXC()
+{
+    return KeyringControl::provider() == QLatin1String("keepassxc");
+}
+} // namespace
+
+// The libsecret store against a real Secret Service on a private session bus: gnome-keyring
+// (the CTest fixture "keyring") or KeePassXC (fixture "keepassxc"). KeyringControl reads and
+// plants items without going through the store. gnome-keyring here has no display, so its
+// unlock prompt fails at once; KeePassXC's dialog is cancelled or answered as a user would.
 class TestSecretService : public QObject {
     Q_OBJECT
 
@@ -25,14 +33,30 @@ private slots:
     void plantedItemIsRead();
     void updateReplacesTheData();
     void servicesAreSeparate();
-    void lockedItemIsLockedNotMissing();
-    void lockedCollectionWithoutItemIsMissing();
+    void refusedUnlockIsLockedNotMissing_data();
+    void refusedUnlockIsLockedNotMissing();
+    void answeredUnlockReachesTheItem();
+    void openDefaultCollection_data();
+    void openDefaultCollection();
+    void noDatabaseOpenIsNoDefaultCollection();
     void missingServiceIsUnavailable();
-    void eventsRunWhileACallWaits();
 
 private:
+    // A store call during which the provider's unlock prompt is refused.
+    template <typename Call> auto refusing(Call call)
+    {
+        std::optional<KeyringControl::Background> dismiss;
+        if (isKeePassXC())
+            dismiss.emplace(KeyringControl::dismissPrompt());
+        auto result = call();
+        if (dismiss && !dismiss->finish())
+            promptMissed_ = true;
+        return result;
+    }
+
     SecretServiceItemStore store_;
-    bool restoreService_ = false; // a test changed the daemon: restart it unlocked afterwards
+    bool restoreService_ = false; // a test changed the service: restart it unlocked afterwards
+    bool promptMissed_ = false;   // a prompt the test expected to refuse never showed
 };
 
 void TestSecretService::initTestCase()
@@ -48,11 +72,10 @@ void TestSecretService::init()
 
 void TestSecretService::cleanup()
 {
-    if (restoreService_) {
-        KeyringControl::resumeService();
+    const bool promptMissed = std::exchange(promptMissed_, false);
+    if (std::exchange(restoreService_, false))
         QVERIFY(KeyringControl::unlock());
-        restoreService_ = false;
-    }
+    QVERIFY2(!promptMissed, "the provider showed no unlock prompt to refuse");
 }
 
 void TestSecretService::missingItemIsNotFound()
@@ -75,11 +98,18 @@ void TestSecretService::addedBytesReadBackExactly_data()
     for (qsizetype i = 0; i < large.size(); ++i)
         large[i] = char(i * 31 % 251);
     QTest::newRow("64 KiB") << large;
+    QByteArray text;
+    while (text.size() < 64 * 1024)
+        text += QStringLiteral("{\"label\":\"Zoë %1\"},").arg(text.size()).toUtf8();
+    QTest::newRow("64 KiB of utf-8") << text;
 }
 
 void TestSecretService::addedBytesReadBackExactly()
 {
     QFETCH(QByteArray, data);
+    // The stored list is UTF-8 JSON, which every provider keeps as it is.
+    if (isKeePassXC() && !QByteArrayView(data).isValidUtf8())
+        QSKIP("KeePassXC keeps a text/plain secret as text: invalid UTF-8 comes back replaced");
     QCOMPARE(store_.add(Service, data), SecureItemStore::Success);
 
     const auto copy = store_.copyMatching(Service);
@@ -120,32 +150,112 @@ void TestSecretService::servicesAreSeparate()
     QCOMPARE(KeyringControl::services(), (QStringList{Service, other}));
 }
 
-void TestSecretService::lockedItemIsLockedNotMissing()
+void TestSecretService::refusedUnlockIsLockedNotMissing_data()
 {
-    QVERIFY(KeyringControl::write(Service, "kept"));
+    QTest::addColumn<bool>("planted");
+    QTest::newRow("item stored") << true;
+    // KeePassXC hides every item of a locked database, so an empty search proves nothing.
+    QTest::newRow("no item") << false;
+}
+
+void TestSecretService::refusedUnlockIsLockedNotMissing()
+{
+    QFETCH(bool, planted);
+    if (planted)
+        QVERIFY(KeyringControl::write(Service, "kept"));
     restoreService_ = true;
     QVERIFY(KeyringControl::lock());
 
-    // No display: the unlock prompt fails at once and the item stays locked.
-    const auto copy = store_.copyMatching(Service);
+    const auto copy = refusing([this] { return store_.copyMatching(Service); });
     QCOMPARE(copy.status, SecureItemStore::Locked);
     QVERIFY(copy.data.isEmpty());
-    QCOMPARE(store_.update(Service, "lost"), SecureItemStore::Locked);
-    QCOMPARE(store_.add(Service, "lost"), SecureItemStore::Locked);
+    QCOMPARE(refusing([this] { return store_.update(Service, "lost"); }), SecureItemStore::Locked);
+    QCOMPARE(refusing([this] { return store_.add(Service, "lost"); }), SecureItemStore::Locked);
+
+    QVERIFY(KeyringControl::unlock());
+    QCOMPARE(KeyringControl::read(Service),
+             planted ? std::optional<QByteArray>("kept") : std::nullopt);
+    QCOMPARE(KeyringControl::services(), planted ? QStringList{Service} : QStringList{});
+}
+
+void TestSecretService::answeredUnlockReachesTheItem()
+{
+    if (!isKeePassXC())
+        QSKIP("gnome-keyring here has no display to show its prompt on");
+    QVERIFY(KeyringControl::write(Service, "kept"));
+    restoreService_ = true;
+
+    QVERIFY(KeyringControl::lock());
+    auto answer = KeyringControl::answerPrompt();
+    const auto copy = store_.copyMatching(Service);
+    QVERIFY(answer.finish());
+    QCOMPARE(copy.status, SecureItemStore::Success);
+    QCOMPARE(copy.data, QByteArray("kept"));
+
+    QVERIFY(KeyringControl::lock());
+    answer = KeyringControl::answerPrompt();
+    const int updated = store_.update(Service, "new");
+    QVERIFY(answer.finish());
+    QCOMPARE(updated, SecureItemStore::Success);
+    QCOMPARE(KeyringControl::read(Service), QByteArray("new"));
+    QCOMPARE(KeyringControl::services(), QStringList{Service});
+}
+
+void TestSecretService::openDefaultCollection_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("status");
+    QTest::newRow("prompt refused") << false << SecureItemStore::Locked;
+    QTest::newRow("prompt answered") << true << SecureItemStore::Success;
+}
+
+void TestSecretService::openDefaultCollection()
+{
+    QFETCH(bool, answer);
+    QFETCH(int, status);
+    if (answer && !isKeePassXC())
+        QSKIP("gnome-keyring here has no display to show its prompt on");
+    QVERIFY(KeyringControl::write(Service, "kept"));
+    QCOMPARE(store_.openDefaultCollection(), SecureItemStore::Success);
+    restoreService_ = true;
+    QVERIFY(KeyringControl::lock());
+
+    if (answer) {
+        auto answered = KeyringControl::answerPrompt();
+        QCOMPARE(store_.openDefaultCollection(), status);
+        QVERIFY(answered.finish());
+    } else {
+        QCOMPARE(refusing([this] { return store_.openDefaultCollection(); }), status);
+    }
+    // Once open, the item reads back with no further prompt.
+    if (status == SecureItemStore::Success)
+        QCOMPARE(store_.copyMatching(Service).data, QByteArray("kept"));
 
     QVERIFY(KeyringControl::unlock());
     QCOMPARE(KeyringControl::read(Service), QByteArray("kept"));
-    QCOMPARE(KeyringControl::services(), QStringList{Service});
-    QCOMPARE(store_.copyMatching(Service).data, QByteArray("kept"));
 }
 
-void TestSecretService::lockedCollectionWithoutItemIsMissing()
+void TestSecretService::noDatabaseOpenIsNoDefaultCollection()
 {
+    if (!isKeePassXC())
+        QSKIP("gnome-keyring always has its session collection");
+    QVERIFY(KeyringControl::write(Service, "kept"));
     restoreService_ = true;
-    QVERIFY(KeyringControl::lock());
-    // Attributes stay searchable while locked, so "no item" is still a sure answer.
-    QCOMPARE(store_.copyMatching(Service).status, SecureItemStore::ItemNotFound);
-    QCOMPARE(store_.update(Service, "x"), SecureItemStore::ItemNotFound);
+    QVERIFY(KeyringControl::closeDatabase());
+    {
+        // KeePassXC answers a search with no database open by an empty unlock dialog: should
+        // one show, it is cancelled rather than left to stall the test.
+        const auto safetyNet = KeyringControl::dismissPrompt();
+        const auto copy = store_.copyMatching(Service);
+        QCOMPARE(copy.status, SecureItemStore::NoDefaultCollection);
+        QVERIFY(copy.data.isEmpty());
+        QCOMPARE(store_.update(Service, "lost"), SecureItemStore::NoDefaultCollection);
+    }
+    // Its answer to CreateCollection is the new-database wizard; cancelled, nothing opens.
+    QCOMPARE(refusing([this] { return store_.openDefaultCollection(); }), SecureItemStore::Locked);
+
+    QVERIFY(KeyringControl::unlock());
+    QCOMPARE(KeyringControl::read(Service), QByteArray("kept"));
 }
 
 void TestSecretService::missingServiceIsUnavailable()
@@ -164,31 +274,6 @@ void TestSecretService::missingServiceIsUnavailable()
 
     QVERIFY(KeyringControl::unlock());
     QCOMPARE(KeyringControl::read(Service), QByteArray("kept"));
-}
-
-void TestSecretService::eventsRunWhileACallWaits()
-{
-    QVERIFY(KeyringControl::write(Service, "kept"));
-    restoreService_ = true;
-    QVERIFY(KeyringControl::pauseService());
-
-    // The daemon answers only once a timer on this thread resumes it: the call can finish
-    // promptly only if this thread keeps handling events while it waits.
-    QElapsedTimer clock;
-    clock.start();
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    ticker.start(10);
-    QTimer::singleShot(300, this, [] { KeyringControl::resumeService(); });
-
-    const auto copy = store_.copyMatching(Service);
-    const qint64 elapsed = clock.elapsed();
-    QCOMPARE(copy.status, SecureItemStore::Success);
-    QCOMPARE(copy.data, QByteArray("kept"));
-    QCOMPARE_GE(elapsed, 300);
-    QCOMPARE_LT(elapsed, 5000);
-    QCOMPARE_GE(ticks, 10);
 }
 
 QTEST_GUILESS_MAIN(TestSecretService)

@@ -32,21 +32,38 @@ QString keyringDir()
     return qEnvironmentVariable("VARNOK_KEYRING_DIR");
 }
 
-bool runScript(const QString &command)
+// Forwarded output: nothing fills a pipe while this thread is blocked in a store call.
+std::unique_ptr<QProcess> startScript(const QString &command)
 {
     const QString script = qEnvironmentVariable("VARNOK_KEYRING_SCRIPT");
     if (script.isEmpty() || keyringDir().isEmpty())
-        return false;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(script, {command, keyringDir()});
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+        return {};
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(script, {command, keyringDir()});
+    return process;
+}
+
+// KeePassXC takes a few seconds to start, and a dialog may take as long to show.
+constexpr int ScriptTimeout = 30000;
+
+bool succeeded(QProcess *process)
+{
+    return process != nullptr && process->waitForFinished(ScriptTimeout) &&
+           process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+}
+
+bool runScript(const QString &command)
+{
+    const auto process = startScript(command);
+    return succeeded(process.get());
 }
 
 bool signalService(int signal)
 {
-    QFile file(keyringDir() + QStringLiteral("/keyring.pid"));
+    const QString name = provider() == QLatin1String("keepassxc") ? QStringLiteral("keepassxc")
+                                                                  : QStringLiteral("keyring");
+    QFile file(keyringDir() + QLatin1Char('/') + name + QStringLiteral(".pid"));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     bool ok = false;
@@ -102,6 +119,32 @@ private:
 
 } // namespace
 
+Background::Background(const QString &command)
+    : process_(startScript(command))
+{
+}
+
+Background::Background(Background &&) noexcept = default;
+Background &Background::operator=(Background &&) noexcept = default;
+
+Background::~Background()
+{
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished();
+    }
+}
+
+bool Background::finish()
+{
+    return succeeded(process_.get());
+}
+
+QString provider()
+{
+    return qEnvironmentVariable("VARNOK_PROVIDER");
+}
+
 bool available()
 {
     return !keyringDir().isEmpty() && !qEnvironmentVariableIsEmpty("VARNOK_KEYRING_SCRIPT") &&
@@ -116,6 +159,21 @@ bool lock()
 bool unlock()
 {
     return runScript(QStringLiteral("unlock"));
+}
+
+Background answerPrompt()
+{
+    return Background(QStringLiteral("answer-prompt"));
+}
+
+Background dismissPrompt()
+{
+    return Background(QStringLiteral("dismiss-prompt"));
+}
+
+bool closeDatabase()
+{
+    return runScript(QStringLiteral("close-database"));
 }
 
 bool stopService()

@@ -1,44 +1,69 @@
 #include "memory_item_store.h"
 
-namespace {
-
-int next(QList<int> &script)
+int MemoryItemStore::enter(const QString &call, QList<int> &script)
 {
-    return script.isEmpty() ? SecureItemStore::Success : script.takeFirst();
+    state_->calls.append(call);
+    if (state_->beforeCall) {
+        if (const int status = state_->beforeCall(call); status != Success)
+            return status;
+    }
+    if (!script.isEmpty()) {
+        if (const int status = script.takeFirst(); status != Success)
+            return status;
+    }
+    if (state_->locked)
+        return Locked;
+    return Success;
 }
 
-} // namespace
+int MemoryItemStore::answer(int status)
+{
+    state_->statuses.append(status);
+    return status;
+}
 
 SecureItemStore::Copy MemoryItemStore::copyMatching(const QString &service)
 {
-    state_->calls.append(QStringLiteral("copy ") + service);
-    if (const int status = next(state_->copyScript); status != Success)
-        return {status, {}};
+    if (const int status = enter(QStringLiteral("copy ") + service, state_->copyScript);
+        status != Success)
+        return {answer(status), {}};
+    if (!state_->hasDefaultCollection)
+        return {answer(NoDefaultCollection), {}};
     const auto item = state_->items.constFind(service);
     if (item == state_->items.cend())
-        return {ItemNotFound, {}};
-    return {Success, *item};
+        return {answer(ItemNotFound), {}};
+    return {answer(Success), *item};
 }
 
 int MemoryItemStore::update(const QString &service, const QByteArray &data)
 {
-    state_->calls.append(QStringLiteral("update ") + service);
-    if (state_->duringUpdate)
-        state_->duringUpdate();
-    if (const int status = next(state_->updateScript); status != Success)
-        return status;
+    if (const int status = enter(QStringLiteral("update ") + service, state_->updateScript);
+        status != Success)
+        return answer(status);
+    if (!state_->hasDefaultCollection)
+        return answer(NoDefaultCollection);
     const auto item = state_->items.find(service);
     if (item == state_->items.end())
-        return ItemNotFound;
+        return answer(ItemNotFound);
     *item = data;
-    return Success;
+    return answer(Success);
 }
 
 int MemoryItemStore::add(const QString &service, const QByteArray &data)
 {
-    state_->calls.append(QStringLiteral("add ") + service);
-    if (const int status = next(state_->addScript); status != Success)
-        return status;
+    if (const int status = enter(QStringLiteral("add ") + service, state_->addScript);
+        status != Success)
+        return answer(status);
+    if (!state_->hasDefaultCollection)
+        return answer(NoDefaultCollection);
     state_->items.insert(service, data);
-    return Success;
+    return answer(Success);
+}
+
+int MemoryItemStore::openDefaultCollection()
+{
+    if (const int status = enter(QStringLiteral("open"), state_->openScript); status != Success)
+        return answer(status);
+    state_->hasDefaultCollection = true;
+    return answer(Success);
 }

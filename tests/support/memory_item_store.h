@@ -18,11 +18,19 @@ public:
         QMap<QString, QByteArray> items;
         // Statuses for the next calls of each operation, taken from the front. A scripted
         // failure changes nothing; a scripted 0 (or an empty script) behaves normally.
-        QList<int> copyScript, updateScript, addScript;
-        // "copy <service>", "update <service>", "add <service>", in call order.
+        QList<int> copyScript, updateScript, addScript, openScript;
+        // As a provider keeps them: while locked (the user refusing every unlock prompt) all
+        // calls answer Locked; with no default collection (a database closed) the items are
+        // out of sight, and only openDefaultCollection brings them back.
+        bool locked = false;
+        bool hasDefaultCollection = true;
+        // "copy <service>", "update <service>", "add <service>", "open", in call order, and
+        // the status each call gave.
         QStringList calls;
-        // Runs at the start of every update: lets a test act while a write is under way.
-        std::function<void()> duringUpdate;
+        QList<int> statuses;
+        // Runs at the start of every call with its entry in `calls`; a status other than 0
+        // fails that call without changing anything.
+        std::function<int(const QString &call)> beforeCall;
     };
 
     explicit MemoryItemStore(std::shared_ptr<State> state)
@@ -33,7 +41,11 @@ public:
     Copy copyMatching(const QString &service) override;
     int update(const QString &service, const QByteArray &data) override;
     int add(const QString &service, const QByteArray &data) override;
+    int openDefaultCollection() override;
 
 private:
+    int enter(const QString &call, QList<int> &script);
+    int answer(int status);
+
     std::shared_ptr<State> state_;
 };

@@ -5,6 +5,7 @@
 // and would write its own list over it on the next edit.
 #include "account_store.h"
 #include "secret_service_item_store.h"
+#include "stored_list_calls.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,9 +29,11 @@ int main(int argc, char **argv)
         return 1;
     }
     SecretServiceItemStore items;
-    int status = items.update(AccountStore::Service, json);
-    if (status == SecureItemStore::ItemNotFound)
-        status = items.add(AccountStore::Service, json);
+    int status = StoredListCalls::write(items, AccountStore::Service, json);
+    // A password manager with its database closed: let it open (or make) one, then write.
+    if (status == SecureItemStore::NoDefaultCollection &&
+        items.openDefaultCollection() == SecureItemStore::Success)
+        status = StoredListCalls::write(items, AccountStore::Service, json);
     json.fill('\0');
     if (status != SecureItemStore::Success) {
         std::fprintf(stderr, "varnok-restore-accounts: the keyring refused the list (status %d)\n",

@@ -52,6 +52,7 @@ public:
         items_.insert(service, data);
         return Success;
     }
+    int openDefaultCollection() override { return Success; }
 
 private:
     QMap<QString, QByteArray> items_;
