@@ -29,7 +29,7 @@ private:
     std::unique_ptr<QProcess> process_;
 };
 
-QString provider();         // VARNOK_PROVIDER: "gnome-keyring" or "keepassxc"
+QString provider();         // VARNOK_PROVIDER: "keyring" (gnome-keyring) or "keepassxc"
 bool available();           // the fixture's environment is set and the service answers
 bool lock();                // lock the default collection
 bool unlock();              // restart the service with the default collection unlocked
