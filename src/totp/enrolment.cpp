@@ -5,6 +5,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace Totp {
 
 namespace {
@@ -47,6 +49,34 @@ QString labelFromPath(const QString &path)
     return path;
 }
 
+// Codes here are always 6 digits every 30 seconds over HMAC-SHA-1. A link that asks for other
+// codes would show codes its server never accepts, so every such item must ask for ours (an
+// empty one asks for nothing).
+bool asksOnlyForOurCodes(QStringView query)
+{
+    const auto allAre = [query](QStringView name, auto acceptable) {
+        const auto values = detail::queryValues(query, name);
+        return std::all_of(values.cbegin(), values.cend(), [&](const auto &value) {
+            if (!value)
+                return false;
+            const QString text = detail::trimmedOfSpaceAndLineBreaks(*value);
+            return text.isEmpty() || acceptable(text);
+        });
+    };
+    const auto number = [](int wanted) {
+        return [wanted](const QString &text) {
+            const bool digits = std::all_of(text.cbegin(), text.cend(),
+                                            [](QChar c) { return c >= u'0' && c <= u'9'; });
+            bool ok = false;
+            return digits && text.toInt(&ok) == wanted && ok;
+        };
+    };
+    return allAre(u"digits", number(6)) && allAre(u"period", number(30)) &&
+           allAre(u"algorithm", [](const QString &text) {
+               return text.compare(u"SHA1", Qt::CaseInsensitive) == 0;
+           });
+}
+
 bool decodes(const QString &secret)
 {
     return detail::decodeBase32Secret(secret).has_value();
@@ -76,6 +106,8 @@ std::optional<Account> parse(const QString &text, const IdSource &newId)
     if (!uri || uri->scheme != u"otpauth" || !uri->host || *uri->host != u"totp")
         return std::nullopt;
     const QStringView query = uri->query.value_or(QStringView());
+    if (!asksOnlyForOurCodes(query))
+        return std::nullopt;
 
     const auto secretValue = linkValue(query, u"secret");
     if (!secretValue)

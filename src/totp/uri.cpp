@@ -141,18 +141,42 @@ std::optional<QString> percentDecoded(QStringView text)
     return decoded;
 }
 
-std::optional<std::optional<QString>> firstQueryValue(QStringView query, QStringView name)
+namespace {
+
+// Calls `take` with the value of each item named `name` until it answers false.
+template <typename Take> void forEachQueryValue(QStringView query, QStringView name, Take take)
 {
     for (QStringView item : query.tokenize(u'&')) {
         const qsizetype equals = item.indexOf(u'=');
         const QStringView itemName = equals < 0 ? item : item.first(equals);
         if (percentDecoded(itemName) != name)
             continue;
-        if (equals < 0)
-            return std::optional<QString>(QString());
-        return percentDecoded(item.sliced(equals + 1));
+        if (!take(equals < 0 ? std::optional<QString>(QString())
+                             : percentDecoded(item.sliced(equals + 1))))
+            return;
     }
-    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::optional<QString>> firstQueryValue(QStringView query, QStringView name)
+{
+    std::optional<std::optional<QString>> first;
+    forEachQueryValue(query, name, [&first](std::optional<QString> value) {
+        first = std::move(value);
+        return false;
+    });
+    return first;
+}
+
+QList<std::optional<QString>> queryValues(QStringView query, QStringView name)
+{
+    QList<std::optional<QString>> values;
+    forEachQueryValue(query, name, [&values](std::optional<QString> value) {
+        values.append(std::move(value));
+        return true;
+    });
+    return values;
 }
 
 } // namespace Totp::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -30,5 +31,8 @@ std::optional<QString> percentDecoded(QStringView text);
 // item has that name; an empty text for an item without "=". Names that do not decode match
 // nothing; a value that does not decode gives std::nullopt in the inner optional.
 std::optional<std::optional<QString>> firstQueryValue(QStringView query, QStringView name);
+
+// The values of every query item named exactly `name`, in order, as firstQueryValue gives one.
+QList<std::optional<QString>> queryValues(QStringView query, QStringView name);
 
 } // namespace Totp::detail

@@ -48,8 +48,16 @@ void TestParse::accepted_data()
     row("only padding", base + "/a?secret=====", "Varnok", "a", "====");
     row("secret trimmed", base + "/a?secret=%0A%20JBSWY3DPEHPK3PXP%09", "Varnok", "a");
     row("percent-encoded secret", base + "/a?secret=%4A%42SWY3DPEHPK3PXP", "Varnok", "a");
-    row("extra items ignored", base + "/a" + query + "&digits=8&period=60&algorithm=SHA256",
-        "Varnok", "a");
+    row("extra items ignored", base + "/a" + query + "&image=x&counter=3", "Varnok", "a");
+
+    // Items that ask for the codes this app makes: 6 digits, 30 seconds, SHA-1.
+    row("our codes asked for", base + "/a" + query + "&digits=6&period=30&algorithm=SHA1", "Varnok",
+        "a");
+    row("algorithm in any case", base + "/a" + query + "&algorithm=sha1", "Varnok", "a");
+    row("encoded and padded values", base + "/a" + query + "&digits=%206%0A&period=030", "Varnok",
+        "a");
+    row("empty values ask for nothing",
+        base + "/a" + query + "&digits=&period&algorithm=", "Varnok", "a");
 
     // The issuer.
     row("other issuer", base + "/a" + query + "&issuer=Example%20Co", "Example Co", "a");
@@ -133,6 +141,16 @@ void TestParse::refused_data()
     QTest::newRow("line break inside") << "otpauth://totp/a\nb" + query;
     QTest::newRow("bad port") << "otpauth://totp:x/a" + query;
     QTest::newRow("empty host") << "otpauth:///a" + query;
+    // Codes this app does not make would never be accepted by the server.
+    QTest::newRow("8 digits") << "otpauth://totp/a" + query + "&digits=8";
+    QTest::newRow("60 seconds") << "otpauth://totp/a" + query + "&period=60";
+    QTest::newRow("SHA256") << "otpauth://totp/a" + query + "&algorithm=SHA256";
+    QTest::newRow("SHA-1 spelt with a hyphen") << "otpauth://totp/a" + query + "&algorithm=SHA-1";
+    QTest::newRow("second digits item asks for 8")
+        << "otpauth://totp/a" + query + "&digits=6&digits=8";
+    QTest::newRow("digits not a whole number") << "otpauth://totp/a" + query + "&digits=6.0";
+    QTest::newRow("digits with a sign") << "otpauth://totp/a" + query + "&digits=+6";
+    QTest::newRow("period not UTF-8") << "otpauth://totp/a" + query + "&period=%FF";
 }
 
 void TestParse::refused()
