@@ -2,7 +2,51 @@
 
 #include "frame_luminance.h"
 
+#include <QPainter>
+
 #include <ZXing/ReadBarcode.h>
+
+#include <optional>
+
+namespace {
+
+// Where the decoder can read a picture's pixels in place: 32-bit RGB in memory order, and
+// packed 24-bit and grey ones.
+std::optional<ZXing::ImageFormat> inPlaceFormat(QImage::Format format)
+{
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return littleEndian ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::XRGB;
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return ZXing::ImageFormat::RGBX;
+    case QImage::Format_RGB888:
+        return ZXing::ImageFormat::RGB;
+    case QImage::Format_BGR888:
+        return ZXing::ImageFormat::BGR;
+    case QImage::Format_Grayscale8:
+        return ZXing::ImageFormat::Lum;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Transparent pixels often hold black: over white they read as the page they were drawn on.
+QImage opaque(const QImage &picture)
+{
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return flat;
+}
+
+} // namespace
 
 QrDecoder::QrDecoder()
 {
@@ -20,6 +64,22 @@ QList<DetectedObject> QrDecoder::decode(const QVideoFrame &frame)
     if (!luminance.view())
         return {};
     return decode(*luminance.view());
+}
+
+QList<DetectedObject> QrDecoder::decode(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    QImage readable = picture;
+    if (readable.hasAlphaChannel())
+        readable = opaque(readable);
+    auto format = inPlaceFormat(readable.format());
+    if (!format) {
+        readable = readable.convertToFormat(QImage::Format_Grayscale8);
+        format = ZXing::ImageFormat::Lum;
+    }
+    return decode(ZXing::ImageView(readable.constBits(), readable.width(), readable.height(),
+                                   *format, int(readable.bytesPerLine())));
 }
 
 QList<DetectedObject> QrDecoder::decode(const ZXing::ImageView &image)

@@ -2,6 +2,7 @@
 
 #include "camera_source.h"
 
+#include <QImage>
 #include <QVideoFrame>
 
 #include <ZXing/DecodeHints.h>
@@ -10,13 +11,15 @@
 #include <cstdint>
 #include <vector>
 
-// Finds the QR codes in camera frames, in the order the decoder reports them. It keeps state
-// from frame to frame, so one decoder serves one stream of frames on one thread.
+// Finds the QR codes in camera frames and pictures, in the order the decoder reports them. It keeps
+// state from frame to frame, so one decoder serves one stream of frames on one thread.
 class QrDecoder {
 public:
     QrDecoder();
 
     QList<DetectedObject> decode(const QVideoFrame &frame);
+    // Any picture Qt can hold; transparent parts read as white, as a viewer shows them.
+    QList<DetectedObject> decode(const QImage &picture);
     QList<DetectedObject> decode(const ZXing::ImageView &image);
 
 private:

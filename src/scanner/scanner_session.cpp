@@ -1,6 +1,7 @@
 #include "scanner_session.h"
 
 #include "qt_camera_source.h"
+#include "screen_reader.h"
 
 #include <QThread>
 #include <QTimer>
@@ -32,13 +33,21 @@ ScannerSession::ScannerSession(QObject *parent)
 // nothing. With no event loop left (the app is quitting) it goes at once.
 ScannerSession::~ScannerSession()
 {
-    if (!controller_)
-        return;
-    controller_->viewGone();
-    if (QThread::currentThread()->loopLevel() > 0)
-        controller_->deleteLater();
-    else
-        delete controller_;
+    const bool looping = QThread::currentThread()->loopLevel() > 0;
+    if (controller_) {
+        controller_->viewGone();
+        if (looping)
+            controller_->deleteLater();
+        else
+            delete controller_;
+    }
+    if (screen_) {
+        screen_->viewGone();
+        if (looping)
+            screen_->deleteLater();
+        else
+            delete screen_;
+    }
 }
 
 void ScannerSession::setActions(const ScannerActions &actions)
@@ -80,11 +89,47 @@ void ScannerSession::startIfShown()
 {
     if (!complete_ || !shown_ || controller_)
         return;
+    onFailure_ = actions_.onFailure;
     controller_ = new ScannerController(makeSource(preview_));
     controller_->onFound = actions_.onFound;
-    controller_->onFailure = actions_.onFailure;
+    controller_->onFailure = [self = QPointer(this)](const QString &message) {
+        if (self)
+            self->cameraFailed(message);
+    };
+    screen_ = new ScreenScanner(std::make_unique<ScreenReader>());
+    screen_->onFound = actions_.onFound;
+    screen_->onFailure = [self = QPointer(this)] {
+        if (self)
+            self->screenFailed();
+    };
     emit startedChanged();
-    // The view finishes loading first: a camera that cannot be used closes the cover, which
-    // must not happen while the cover is still being made.
+    // The view finishes loading first: a failure closes the cover, which must not happen while
+    // the cover is still being made.
     QTimer::singleShot(0, controller_, &ScannerController::viewLoaded);
+    QTimer::singleShot(0, screen_, &ScreenScanner::start);
+}
+
+// Without a camera the screen goes on alone; the camera's message is for when nothing is left.
+void ScannerSession::cameraFailed(const QString &message)
+{
+    cameraWorking_ = false;
+    emit cameraWorkingChanged();
+    if (screen_ && screen_->failed())
+        report(ScreenScanner::screenMessage());
+    else if (!screen_)
+        report(message);
+}
+
+void ScannerSession::screenFailed()
+{
+    if (!cameraWorking_)
+        report(ScreenScanner::screenMessage());
+}
+
+void ScannerSession::report(const QString &message)
+{
+    if (std::exchange(reported_, true))
+        return;
+    if (const ScannerController::Failure failure = onFailure_)
+        failure(message);
 }

@@ -3,6 +3,7 @@
 #include "camera_source.h"
 #include "scanner_actions.h"
 #include "scanner_controller.h"
+#include "screen_scanner.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,8 +14,10 @@
 #include <functional>
 #include <memory>
 
-// The controller's place in a scanner view: it makes the one controller the first time the view
-// is shown, with the actions the view has then, and keeps both for the view's life.
+// The scanners' place in a scanner view: the first time the view is shown it makes the camera's
+// controller and the screen's scanner, both with the actions the view has then, and keeps them
+// for the view's life. Either may find the code; the view closes with a message only when
+// neither the camera nor the screen can be read.
 class ScannerSession : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -23,6 +26,8 @@ class ScannerSession : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVideoSink *preview READ preview WRITE setPreview NOTIFY previewChanged)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
+    // False once the camera cannot be used: the screen is then the only source.
+    Q_PROPERTY(bool cameraWorking READ cameraWorking NOTIFY cameraWorkingChanged)
 
 public:
     using SourceFactory = std::function<std::unique_ptr<CameraSource>(QVideoSink *preview)>;
@@ -38,6 +43,7 @@ public:
     void setShown(bool shown);
     bool started() const { return controller_ != nullptr; }
     ScannerController *controller() const { return controller_; }
+    bool cameraWorking() const { return cameraWorking_; }
 
     // Where cameras come from; tests put a scripted one here. An empty factory restores the
     // real camera.
@@ -51,13 +57,21 @@ signals:
     void previewChanged();
     void shownChanged();
     void startedChanged();
+    void cameraWorkingChanged();
 
 private:
     void startIfShown();
+    void cameraFailed(const QString &message);
+    void screenFailed();
+    void report(const QString &message);
 
     ScannerActions actions_;
     QPointer<QVideoSink> preview_;
     bool shown_ = false;
     bool complete_ = false;
     QPointer<ScannerController> controller_;
+    QPointer<ScreenScanner> screen_;
+    ScannerController::Failure onFailure_; // the one the scanners were made with
+    bool cameraWorking_ = true;
+    bool reported_ = false;
 };

@@ -146,6 +146,21 @@ Rectangle {
         }
     }
 
+    // A link, or a picture of its QR code, pasted or dropped on the main screen; the model
+    // ignores both while something is shown over it.
+    Shortcut {
+        sequences: screenModel.pasteKeys
+        onActivated: screenModel.paste()
+    }
+    DropArea {
+        objectName: "dropArea"
+        anchors.fill: parent
+        onDropped: drop => {
+            screenModel.drop(drop.urls, drop.text);
+            drop.accept();
+        }
+    }
+
     // Made each time the scanner opens, and loaded by address so that the camera's modules stay
     // out of start-up.
     Loader {

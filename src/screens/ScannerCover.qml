@@ -31,9 +31,18 @@ Item {
     }
 
     QRScannerView {
+        id: camera
+
         objectName: "camera"
         anchors.fill: parent
         actions: root.model.scannerActions
+    }
+    // With no camera the screen is read alone: nothing to show but the background.
+    Rectangle {
+        objectName: "noCamera"
+        anchors.fill: parent
+        visible: !camera.session.cameraWorking
+        color: root.model.bg
     }
 
     ColumnLayout {
@@ -71,9 +80,25 @@ Item {
         Text {
             objectName: "hint"
             Layout.alignment: Qt.AlignHCenter
-            Layout.bottomMargin: root.hintBottomMargin
-            text: qsTr("Hold the QR code inside the frame")
+            Layout.bottomMargin: notice.visible ? 0 : root.hintBottomMargin
+            text: camera.session.cameraWorking ? qsTr("Hold the QR code inside the frame")
+                                               : qsTr("Show the QR code on this screen")
             color: root.model.ink
+        }
+        // A code was read but refused: scanning goes on, and the user knows it was seen.
+        Text {
+            id: notice
+
+            objectName: "notice"
+            visible: text.length > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: root.barSideMargin
+            Layout.rightMargin: root.barSideMargin
+            Layout.bottomMargin: root.hintBottomMargin
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.model.scanNotice
+            color: root.model.danger
         }
     }
 

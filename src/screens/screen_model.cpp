@@ -117,6 +117,7 @@ void ScreenModel::askToRemove(const QString &id)
 
 void ScreenModel::openScanner()
 {
+    setScanNotice({});
     setScanning(true);
 }
 

@@ -5,9 +5,11 @@
 #include "scanner_actions.h"
 
 #include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QtQml/qqml.h>
 
 #include <functional>
@@ -35,6 +37,10 @@ class ScreenModel : public QObject {
     // true changes nothing.
     Q_PROPERTY(
         bool removalShown READ removalShown WRITE setRemovalShown NOTIFY pendingDeleteChanged)
+    // The platform's Paste keys (Ctrl+V, Shift+Insert, ...), for the main screen's shortcut.
+    Q_PROPERTY(QVariantList pasteKeys READ pasteKeys CONSTANT)
+    // Why the last code the scanner read was refused, shown under its hint; empty when none.
+    Q_PROPERTY(QString scanNotice READ scanNotice NOTIFY scanNoticeChanged)
     // What the scanner cover hands its camera view: `scanFound` and `scanFailed`.
     Q_PROPERTY(ScannerActions scannerActions READ scannerActions CONSTANT)
     Q_PROPERTY(QColor bg READ bg CONSTANT)
@@ -69,6 +75,7 @@ public:
     bool typing() const { return typing_; }
     void setTyping(bool shown);
     bool copied() const { return copied_; }
+    QString scanNotice() const { return scanNotice_; }
     AccountValue editing() const { return editing_; }
     bool editorShown() const { return editing_.isPresent(); }
     void setEditorShown(bool shown);
@@ -107,6 +114,15 @@ public:
     Q_INVOKABLE void closeScanner();
     Q_INVOKABLE void switchToSetupKey();
 
+    // Run by the main screen: Ctrl+V (the platform's Paste) and a drop on the window. A link
+    // in text, or a QR code of one in a picture, is added as a scanned one is; anything else
+    // is refused in `error`.
+    static QVariantList pasteKeys();
+    Q_INVOKABLE void paste();
+    Q_INVOKABLE void drop(const QList<QUrl> &urls, const QString &text);
+    void takeText(const QString &text);
+    void takeImage(const QImage &image);
+
     // Run by the add-account sheet.
     Q_INVOKABLE void addFromEntry();
     Q_INVOKABLE void closeSetupKeyEntry();
@@ -130,9 +146,15 @@ signals:
     void editingChanged();
     void editNameChanged();
     void pendingDeleteChanged();
+    void scanNoticeChanged();
 
 private:
     std::optional<Totp::Account> accountWithId(const QString &id) const;
+    // Adds the link that `text` holds from its first "otpauth://" on; false when there is
+    // none or it is refused.
+    bool addLinkIn(const QString &text);
+    bool onMainScreen() const;
+    void setScanNotice(const QString &notice);
     void clearError();
     void showStorageFailure(const QString &message);
     void setError(const QString &message);
@@ -149,6 +171,7 @@ private:
     QString setupKey_;
     QString error_;
     QString storageFailure_; // the store's message last shown in error_
+    QString scanNotice_;
     bool scanning_ = false;
     bool typing_ = false;
     bool copied_ = false;

@@ -1,7 +1,5 @@
 #include "screen_model.h"
 
-#include "text.h"
-
 #include <QPointer>
 
 namespace {
@@ -30,18 +28,37 @@ bool ScreenModel::scanFound(const QString &text)
 {
     if (!scanning_)
         return false;
+    if (!addLinkIn(text)) {
+        // Scanning goes on, but the user should know the code was seen.
+        if (text.contains(LinkMark, Qt::CaseSensitive))
+            setScanNotice(tr("That is not a VarnokOrbiT QR code or setup key."));
+        return false;
+    }
+    setScanning(false);
+    clearError();
+    return true;
+}
+
+bool ScreenModel::addLinkIn(const QString &text)
+{
     const qsizetype start = text.indexOf(LinkMark, 0, Qt::CaseSensitive);
     if (start < 0)
         return false;
-    const auto account =
-        Totp::parse(Totp::detail::trimmedOfSpaceAndLineBreaks(QStringView(text).sliced(start)));
+    // The parser trims white space and line breaks itself.
+    const auto account = Totp::parse(text.sliced(start));
     if (!account)
         return false;
     if (store_)
         store_->add(*account);
-    setScanning(false);
-    clearError();
     return true;
+}
+
+void ScreenModel::setScanNotice(const QString &notice)
+{
+    if (scanNotice_ == notice)
+        return;
+    scanNotice_ = notice;
+    emit scanNoticeChanged();
 }
 
 void ScreenModel::scanFailed(const QString &message)

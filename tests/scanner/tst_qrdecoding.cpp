@@ -64,6 +64,9 @@ private slots:
     void readsCameraFrames();
     void emptyFramesAreDeliveredEmpty();
     void mainThreadNeverDecodes();
+    void readsPictures_data();
+    void readsPictures();
+    void picturesWaitTheirTurnWithFrames();
 };
 
 void tst_QrDecoding::readsCameraFrames_data()
@@ -192,6 +195,122 @@ void tst_QrDecoding::mainThreadNeverDecodes()
     QCOMPARE(decodingThreads.size(), 2);
     QVERIFY(!decodingThreads.contains(QThread::currentThread()));
     QCOMPARE(deliveries.first().first().text, Link);
+}
+
+namespace {
+
+// A code drawn black on nothing, as image editors and web pages save them.
+QImage transparentCode(int scale)
+{
+    const QImage code = QrFrames::code(Link);
+    QImage picture = code.scaled(code.size() * scale).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = qRed(line[x]) ? qRgba(0, 0, 0, 0) : qRgba(0, 0, 0, 255);
+    }
+    return picture;
+}
+
+} // namespace
+
+// Pictures (screens, pasted and dropped images) in every form Qt holds them, through the
+// reader's worker and the same decoder as frames.
+void tst_QrDecoding::readsPictures_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("pictures");
+
+    const QImage screen = QrFrames::screen(FullHd, {Placed{Link, {0.6, 0.4}, 270}});
+    const QList<std::pair<const char *, QImage::Format>> formats = {
+        {"RGB32", QImage::Format_RGB32},
+        {"ARGB32", QImage::Format_ARGB32},
+        {"ARGB32 premultiplied", QImage::Format_ARGB32_Premultiplied},
+        {"RGBA8888", QImage::Format_RGBA8888},
+        {"RGB888", QImage::Format_RGB888},
+        {"BGR888", QImage::Format_BGR888},
+        {"Grayscale8", QImage::Format_Grayscale8},
+        {"Grayscale16", QImage::Format_Grayscale16},
+        {"RGB16", QImage::Format_RGB16},
+        {"Indexed8", QImage::Format_Indexed8},
+    };
+    for (const auto &[name, format] : formats)
+        QTest::newRow(name) << screen.convertToFormat(format) << 1;
+    // Rows padded to a multiple of four bytes.
+    for (const auto &[name, format] :
+         {std::pair{"Grayscale8, odd width", QImage::Format_Grayscale8},
+          std::pair{"RGB888, odd width", QImage::Format_RGB888}}) {
+        QTest::newRow(name) << QrFrames::screen({1001, 701}, {Placed{Link, {0.5, 0.5}, 270}})
+                                   .convertToFormat(format)
+                            << 1;
+    }
+    QTest::newRow("part of a picture")
+        << screen.copy(QRect(900, 200, 700, 500)).convertToFormat(QImage::Format_RGB888) << 1;
+    QTest::newRow("black on transparent") << transparentCode(6) << 1;
+    QTest::newRow("monochrome") << QrFrames::code(Link)
+                                       .scaled(QrFrames::code(Link).size() * 4)
+                                       .convertToFormat(QImage::Format_Mono)
+                                << 1;
+    QTest::newRow("dark screen") << QrFrames::screen(FullHd, {Placed{Link, {0.3, 0.6}, 270}}, true)
+                                 << 2;
+}
+
+void tst_QrDecoding::readsPictures()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, pictures);
+
+    FrameReader reader;
+    QList<QList<DetectedObject>> deliveries;
+    connect(&reader, &FrameReader::detected, this,
+            [&](const QList<DetectedObject> &objects) { deliveries << objects; });
+    QStringList texts;
+    for (int shown = 0; shown < pictures && texts.isEmpty(); ++shown) {
+        reader.read(picture);
+        QTRY_COMPARE_WITH_TIMEOUT(deliveries.size(), shown + 1, 20000);
+        for (const DetectedObject &object : deliveries.last())
+            texts << object.text.value_or(QString());
+    }
+    QCOMPARE(texts, QStringList{Link});
+    QCOMPARE(deliveries.size(), pictures);
+    QCOMPARE(reader.droppedFrames(), 0);
+}
+
+// Frames and pictures share the one worker: a picture that comes while a frame is decoded is
+// dropped like a frame, and never decoded later.
+void tst_QrDecoding::picturesWaitTheirTurnWithFrames()
+{
+    QSemaphore started;
+    QSemaphore release;
+    QList<QThread *> pictureThreads;
+    FrameReader reader(
+        [&](const QVideoFrame &) {
+            started.release();
+            release.acquire();
+            return QList<DetectedObject>{};
+        },
+        [&](const QImage &picture) {
+            pictureThreads << QThread::currentThread();
+            return QList<DetectedObject>{{true, QString::number(picture.width())}};
+        });
+    QList<QList<DetectedObject>> deliveries;
+    connect(&reader, &FrameReader::detected, this,
+            [&](const QList<DetectedObject> &objects) { deliveries << objects; });
+
+    reader.read(QrFrames::frame(QrFrames::scene(Hd, {}), QVideoFrameFormat::Format_NV12));
+    QVERIFY(started.tryAcquire(1, 20000));
+    reader.read(QImage(10, 10, QImage::Format_RGB32));
+    QCOMPARE(reader.droppedFrames(), 1);
+    release.release();
+    QTRY_COMPARE(deliveries.size(), 1);
+    QVERIFY(deliveries.first().isEmpty());
+
+    reader.read(QImage(12, 10, QImage::Format_RGB32));
+    QTRY_COMPARE(deliveries.size(), 2);
+    QCOMPARE(deliveries.last().size(), 1);
+    QCOMPARE(deliveries.last().first().text, QStringLiteral("12"));
+    QCOMPARE(pictureThreads.size(), 1);
+    QVERIFY(pictureThreads.first() != QThread::currentThread());
 }
 
 QTEST_MAIN(tst_QrDecoding)

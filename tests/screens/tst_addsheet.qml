@@ -120,6 +120,35 @@ TestCase {
         compare(key.text, "");
     }
 
+    // In the sheet, Ctrl+V pastes into the focused field; the main screen does not take it.
+    function test_paste_goes_to_the_field() {
+        const view = makeView([]);
+        const sheet = openAddSheet(view);
+        const key = findChild(sheet, "setupKey");
+        click(key);
+        verify(key.activeFocus);
+        Fixtures.setClipboardText("otpauth://totp/ACME:carol?secret=MZXW6YTBOI");
+        keySequence(StandardKey.Paste);
+        compare(view.model.setupKey, "otpauth://totp/ACME:carol?secret=MZXW6YTBOI");
+        compare(view.store.count, 0);
+        click(findChild(sheet, "add"));
+        tryVerify(() => !sheet.visible);
+        compare(labels(view), ["carol"]);
+    }
+
+    // On the main screen, Ctrl+V adds a pasted link, and refuses anything else in the
+    // message line.
+    function test_paste_on_the_main_screen() {
+        const view = makeView([]);
+        Fixtures.setClipboardText("carol's key");
+        keySequence(StandardKey.Paste);
+        compare(view.model.error, refusal);
+        Fixtures.setClipboardText("Link: otpauth://totp/ACME:carol?secret=MZXW6YTBOI");
+        keySequence(StandardKey.Paste);
+        compare(labels(view), ["carol"]);
+        compare(view.model.error, "");
+    }
+
     function test_leaving_the_add_sheet_data() {
         return [
             { tag: "Escape", keepsMessage: true, leave: sheet => keyClick(Qt.Key_Escape) },

@@ -18,6 +18,8 @@ TestCase {
     readonly property string permissionMessage:
         "Camera access is off. Turn it on in Settings to scan a QR code."
     readonly property string cameraMessage: "This phone could not open the camera."
+    readonly property string screenMessage: "This computer did not let the app read the screen."
+    readonly property string refusal: "That is not a VarnokOrbiT QR code or setup key."
     readonly property var alice: ({ id: "ID-A", issuer: "ACME", label: "alice",
                                     secret: "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ" })
 
@@ -29,6 +31,7 @@ TestCase {
 
     function init() {
         Fixtures.scriptCamera({});
+        Fixtures.scriptScreen({});
     }
 
     function makeView(accounts) {
@@ -115,15 +118,18 @@ TestCase {
 
     function test_refused_codes_keep_scanning_data() {
         return [
-            { tag: "not a link", text: "https://example.com/admin" },
-            { tag: "scheme in capitals", text: "OTPAUTH://totp/ACME:carol?secret=MZXW6YTBOI" },
-            { tag: "counter-based", text: "otpauth://hotp/ACME:carol?secret=MZXW6YTBOI" },
+            { tag: "not a link", text: "https://example.com/admin", notice: "" },
+            { tag: "scheme in capitals", text: "OTPAUTH://totp/ACME:carol?secret=MZXW6YTBOI",
+              notice: "" },
+            { tag: "counter-based", text: "otpauth://hotp/ACME:carol?secret=MZXW6YTBOI",
+              notice: refusal },
         ];
     }
 
+    // A link that is read but refused is told under the hint; scanning goes on.
     function test_refused_codes_keep_scanning(data) {
         const view = makeView([]);
-        openCover(view);
+        const cover = openCover(view);
         tryVerify(() => Fixtures.cameraRunning());
         Fixtures.showCode(data.text);
         verify(view.model.scanning);
@@ -131,27 +137,68 @@ TestCase {
         verify(coverOf(view) !== null);
         compare(view.model.error, "");
         compare(labels(view), []);
+        const notice = findChild(cover, "notice");
+        compare(notice.visible, data.notice !== "");
+        compare(notice.text, data.notice);
     }
 
-    function test_camera_failure_closes_with_its_message_data() {
+    // A code already on the screen is added as a scanned one is, without a camera.
+    function test_a_code_on_the_screen_is_added() {
+        Fixtures.scriptCamera({ hasCamera: false });
+        Fixtures.scriptScreen({ code: link });
+        const view = makeView([alice]);
+        view.model.openScanner();
+        tryCompare(view.model, "scanning", false, 5000);
+        tryVerify(() => coverOf(view) === null);
+        compare(labels(view), ["alice", "carol"]);
+        compare(view.model.error, "");
+    }
+
+    function test_without_a_camera_the_screen_goes_on_data() {
         return [
-            { tag: "denied", script: { status: 2 }, message: permissionMessage },
-            { tag: "refused at the prompt", script: { status: 0, grant: false },
-              message: permissionMessage },
-            { tag: "no camera", script: { hasCamera: false }, message: cameraMessage },
-            { tag: "output refused", script: { outputTaken: false }, message: cameraMessage },
+            { tag: "denied", script: { status: 2 } },
+            { tag: "refused at the prompt", script: { status: 0, grant: false } },
+            { tag: "no camera", script: { hasCamera: false } },
+            { tag: "output refused", script: { outputTaken: false } },
         ];
     }
 
-    function test_camera_failure_closes_with_its_message(data) {
+    // A camera that cannot be used leaves the screen to read alone: the picture is the
+    // background and the hint says where the code goes. Once the screen cannot be read
+    // either, the cover closes and says so.
+    function test_without_a_camera_the_screen_goes_on(data) {
         Fixtures.scriptCamera(data.script);
         const view = makeView([]);
+        const cover = openCover(view);
+        tryVerify(() => findChild(cover, "noCamera").visible);
+        compare(String(findChild(cover, "noCamera").color), String(view.model.bg));
+        compare(findChild(cover, "hint").text, "Show the QR code on this screen");
+        verify(view.model.scanning);
+
+        view.model.closeScanner();
+        tryVerify(() => coverOf(view) === null);
+        Fixtures.scriptScreen({ fails: true });
         view.model.openScanner();
-        tryCompare(view.model, "scanning", false);
+        tryCompare(view.model, "scanning", false, 5000);
         tryVerify(() => coverOf(view) === null);
         const message = findChild(view, "message");
         verify(message.visible);
-        compare(message.text, data.message);
+        compare(message.text, screenMessage);
+    }
+
+    // With a working camera, a screen that cannot be read changes nothing the user sees.
+    function test_an_unreadable_screen_leaves_the_camera() {
+        Fixtures.scriptScreen({ fails: true });
+        const view = makeView([]);
+        const cover = openCover(view);
+        tryVerify(() => Fixtures.cameraRunning());
+        wait(50);
+        verify(view.model.scanning);
+        verify(!findChild(cover, "noCamera").visible);
+        compare(findChild(cover, "hint").text, "Hold the QR code inside the frame");
+        Fixtures.showCode(link);
+        compare(view.model.scanning, false);
+        compare(labels(view), ["carol"]);
     }
 
     function test_leaving_data() {

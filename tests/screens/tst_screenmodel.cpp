@@ -1,12 +1,15 @@
 #include "memory_item_store.h"
+#include "qr_frames.h"
 #include "row_face.h"
 #include "scanner_controller.h"
 #include "screen_model.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Totp::Account;
@@ -87,6 +90,9 @@ private slots:
     void failureBeforeTheScreenListensIsShown();
     void scanFound_data();
     void scanFound();
+    void intake_data();
+    void intake();
+    void intakeOnlyOnTheMainScreen();
     void acceptedScanClearsAnOlderMessage();
     void scanOfAStoredSecretUpdatesIt();
     void scanKeepsTheStoresMessage();
@@ -436,6 +442,11 @@ void TestScreenModel::scanFound()
         QVERIFY(log.names.isEmpty());
         QVERIFY(f.model->scanning());
         QVERIFY(f.store->accounts().isEmpty());
+        // A link that was read and refused is told under the hint; other codes pass unseen.
+        QCOMPARE(f.model->scanNotice().isEmpty(), !text.contains(QStringLiteral("otpauth://")));
+        f.model->closeScanner();
+        f.model->openScanner();
+        QCOMPARE(f.model->scanNotice(), QString());
         return;
     }
     QVERIFY(taken);
@@ -444,6 +455,91 @@ void TestScreenModel::scanFound()
     QCOMPARE(f.store->accounts()[0].issuer, issuer);
     QCOMPARE(log.names, QStringList{"scanning"});
     QCOMPARE(f.model->accountName(), QStringLiteral("typed"));
+}
+
+void TestScreenModel::intake_data()
+{
+    QTest::addColumn<QString>("how"); // paste text|image|file, drop file|text
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("darkPage");
+    QTest::addColumn<QString>("label"); // empty: refused
+
+    const QString link = QStringLiteral("otpauth://totp/ACME:carol?secret=MZXW6YTBOI");
+    QTest::newRow("pasted link") << "paste text"
+                                 << "Link: " + link + "\n"
+                                 << false << "carol";
+    QTest::newRow("pasted words") << "paste text"
+                                  << "carol's key" << false << "";
+    QTest::newRow("pasted link asking for 8 digits")
+        << "paste text" << link + "&digits=8" << false << "";
+    QTest::newRow("pasted picture") << "paste image" << link << false << "carol";
+    QTest::newRow("pasted picture, light on dark") << "paste image" << link << true << "carol";
+    QTest::newRow("pasted picture of another code") << "paste image"
+                                                    << "https://example.com" << false << "";
+    QTest::newRow("pasted picture file") << "paste file" << link << false << "carol";
+    QTest::newRow("dropped picture file") << "drop file" << link << false << "carol";
+    QTest::newRow("dropped text") << "drop text" << link << false << "carol";
+    QTest::newRow("dropped file that is no picture") << "drop file"
+                                                     << "" << false << "";
+}
+
+// Paste and drop take a link as a scan does, and a picture of its code as the camera would.
+void TestScreenModel::intake()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, content);
+    QFETCH(bool, darkPage);
+    QFETCH(QString, label);
+
+    Fixture f(QList<Account>{});
+    const QImage picture =
+        content.isEmpty() ? QImage() : QrFrames::scene(QSize(800, 600), {{content}}, darkPage);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("code.png"));
+    if (content.isEmpty())
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly)); // an empty file: no picture
+    else
+        QVERIFY(picture.save(file));
+    const QList<QUrl> files{QUrl::fromLocalFile(file)};
+
+    auto *mime = new QMimeData;
+    if (how == "paste text")
+        mime->setText(content);
+    else if (how == "paste image")
+        mime->setImageData(picture);
+    else if (how == "paste file")
+        mime->setUrls(files);
+    QGuiApplication::clipboard()->setMimeData(mime);
+
+    if (how.startsWith("paste"))
+        f.model->paste();
+    else if (how == "drop file")
+        f.model->drop(files, {});
+    else
+        f.model->drop({}, content);
+
+    if (label.isEmpty()) {
+        QTRY_COMPARE(f.model->error(), Refusal);
+        QVERIFY(f.store->accounts().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(f.store->accounts().size(), 1);
+    QCOMPARE(f.store->accounts()[0].label, label);
+    QCOMPARE(f.model->error(), QString());
+}
+
+// Over a sheet the field takes the paste, not the screen.
+void TestScreenModel::intakeOnlyOnTheMainScreen()
+{
+    Fixture f(QList<Account>{});
+    auto *mime = new QMimeData;
+    mime->setText(QStringLiteral("otpauth://totp/ACME:carol?secret=MZXW6YTBOI"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    f.model->openSetupKeyEntry();
+    f.model->paste();
+    f.model->drop({}, QStringLiteral("otpauth://totp/ACME:dave?secret=MZXW6YTBOI"));
+    QVERIFY(f.store->accounts().isEmpty());
+    QCOMPARE(f.model->error(), QString());
 }
 
 void TestScreenModel::acceptedScanClearsAnOlderMessage()

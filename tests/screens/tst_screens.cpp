@@ -1,7 +1,10 @@
 #include "account_store.h"
 #include "memory_item_store.h"
+#include "qr_frames.h"
 #include "scanner_session.h"
+#include "screen_reader.h"
 #include "scripted_camera_source.h"
+#include "scripted_screen_grabber.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -122,6 +125,21 @@ public:
         script.inputTaken = answers.value("inputTaken", true).toBool();
         script.outputTaken = answers.value("outputTaken", true).toBool();
         cameras().script = script;
+    }
+    // What the screen shows the next scanners: keys fails (the screen cannot be read) and
+    // code (a picture of a QR code of that text). An empty map is a screen that never answers.
+    Q_INVOKABLE void scriptScreen(const QVariantMap &answers)
+    {
+        ScriptedScreenGrabber::Script script;
+        if (answers.value("fails").toBool()) {
+            script.answer = ScriptedScreenGrabber::Script::Answer::Refusal;
+        } else if (answers.contains("code")) {
+            script.answer = ScriptedScreenGrabber::Script::Answer::Picture;
+            script.picture =
+                QrFrames::scene(QSize(1280, 720), {{answers.value("code").toString()}});
+        }
+        ScreenReader::setGrabberFactory(
+            [script] { return std::make_unique<ScriptedScreenGrabber>(script); });
     }
     // A code in front of the newest camera.
     Q_INVOKABLE void showCode(const QString &text) const

@@ -1,5 +1,6 @@
 #include "qr_frames.h"
 
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -114,6 +115,48 @@ QImage scene(QSize size, const QList<Placed> &codes, bool darkPage)
     }
     painter.end();
     if (darkPage)
+        picture.invertPixels();
+    return picture;
+}
+
+QImage screen(QSize size, const QList<Placed> &codes, bool dark)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(58, 64, 74));
+    QPainter painter(&picture);
+    // Two windows side by side, each with a title bar and a page of text.
+    const int margin = size.width() / 40;
+    const int windowWidth = (size.width() - 3 * margin) / 2;
+    for (int window = 0; window < 2; ++window) {
+        const QRect frame(margin + window * (windowWidth + margin), margin, windowWidth,
+                          size.height() - 2 * margin);
+        painter.fillRect(frame, QColor(250, 250, 250));
+        painter.fillRect(frame.adjusted(0, 0, 0, 32 - frame.height()), QColor(222, 224, 228));
+        painter.setPen(QColor(30, 30, 30));
+        QFont font = painter.font();
+        font.setPixelSize(15);
+        painter.setFont(font);
+        for (int line = 0, y = frame.top() + 60; y < frame.bottom() - 20; ++line, y += 22) {
+            painter.drawText(frame.left() + 24, y,
+                             QStringLiteral("%1. Account settings, two-step verification, "
+                                            "recovery codes and sign-in devices")
+                                 .arg(line + 1));
+        }
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (const Placed &placed : codes) {
+        const QPointF centre(placed.centre.x() * size.width(), placed.centre.y() * size.height());
+        const QRectF area(centre.x() - placed.side / 2.0, centre.y() - placed.side / 2.0,
+                          placed.side, placed.side);
+        painter.save();
+        painter.translate(centre);
+        painter.rotate(placed.angle);
+        painter.translate(-centre);
+        painter.drawImage(area.toAlignedRect(), code(placed.text));
+        painter.restore();
+    }
+    painter.end();
+    if (dark)
         picture.invertPixels();
     return picture;
 }

@@ -22,6 +22,9 @@ struct Placed {
 QImage code(const QString &text);
 // A page under uneven light with the codes on it. A dark page shows its codes light on dark.
 QImage scene(QSize size, const QList<Placed> &codes, bool darkPage = false);
+// A desktop as a screen shows it: flat panels, lines of text, and the codes drawn crisp at
+// `side` pixels. A dark desktop shows its codes light on dark.
+QImage screen(QSize size, const QList<Placed> &codes, bool dark = false);
 // The picture as a camera delivers it in `format`: packed RGB, packed 4:2:2, NV12 or I420.
 QVideoFrame frame(const QImage &picture, QVideoFrameFormat::PixelFormat format);
 

@@ -1,0 +1,20 @@
+#include "screen_grabber.h"
+
+#include "portal_screen_grabber.h"
+#include "x11_screen_grabber.h"
+
+#include <QGuiApplication>
+
+std::unique_ptr<ScreenGrabber> makeScreenGrabber()
+{
+    // Under XWayland the X screens show only X windows, most of the desktop black: a picture
+    // that reads fine and holds nothing.
+    const QString platform = QGuiApplication::platformName();
+    const bool wayland = platform.startsWith(QLatin1String("wayland")) ||
+                         (platform == QLatin1String("xcb") &&
+                          qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"));
+    if (wayland)
+        return std::make_unique<PortalScreenGrabber>();
+    return std::make_unique<X11ScreenGrabber>(
+        [] { return std::make_unique<PortalScreenGrabber>(); });
+}

@@ -1,0 +1,135 @@
+#include "screen_reader.h"
+
+#include "frame_reader.h"
+#include "screen_grabber.h"
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A few pictures a second find a code as soon as the user sees it, while leaving the cores to
+// everything else on the desktop.
+constexpr auto Interval = 250ms;
+
+ScreenReader::GrabberFactory &grabberFactory()
+{
+    static ScreenReader::GrabberFactory factory;
+    return factory;
+}
+
+std::unique_ptr<ScreenGrabber> defaultGrabber()
+{
+    if (const auto &factory = grabberFactory())
+        return factory();
+    return makeScreenGrabber();
+}
+
+} // namespace
+
+ScreenReader::ScreenReader(QObject *parent)
+    : ScreenReader(defaultGrabber(), parent)
+{
+}
+
+ScreenReader::ScreenReader(std::unique_ptr<ScreenGrabber> grabber, QObject *parent)
+    : QObject(parent)
+    , grabber_(std::move(grabber))
+    , reader_(std::make_unique<FrameReader>())
+{
+    next_.setSingleShot(true);
+    connect(&next_, &QTimer::timeout, this, &ScreenReader::grab);
+    connect(reader_.get(), &FrameReader::detected, this, &ScreenReader::decoded);
+    if (grabber_) {
+        connect(grabber_.get(), &ScreenGrabber::grabbed, this, &ScreenReader::grabbed);
+        connect(grabber_.get(), &ScreenGrabber::failed, this, &ScreenReader::grabFailed);
+    }
+}
+
+ScreenReader::~ScreenReader() = default;
+
+void ScreenReader::start()
+{
+    if (running_)
+        return;
+    running_ = true;
+    if (!grabber_) {
+        // Reported from the event loop, as a grabber would: the caller may not be listening yet.
+        QTimer::singleShot(0, this, &ScreenReader::grabFailed);
+        return;
+    }
+    if (step_ == Step::Idle)
+        grab();
+    else
+        stale_ = true;
+}
+
+void ScreenReader::stop()
+{
+    running_ = false;
+    next_.stop();
+}
+
+bool ScreenReader::running() const
+{
+    return running_;
+}
+
+void ScreenReader::setGrabberFactory(GrabberFactory factory)
+{
+    grabberFactory() = std::move(factory);
+}
+
+void ScreenReader::grab()
+{
+    if (!running_ || step_ != Step::Idle)
+        return;
+    step_ = Step::Grabbing;
+    sinceGrab_.start();
+    grabber_->grab();
+}
+
+void ScreenReader::grabbed(const QImage &picture)
+{
+    if (step_ != Step::Grabbing)
+        return;
+    if (!running_ || stale_) {
+        step_ = Step::Idle;
+        stale_ = false;
+        grab();
+        return;
+    }
+    step_ = Step::Decoding;
+    reader_->read(picture);
+}
+
+void ScreenReader::decoded(const QList<DetectedObject> &objects)
+{
+    if (step_ != Step::Decoding)
+        return;
+    step_ = Step::Idle;
+    if (std::exchange(stale_, false)) {
+        grab();
+        return;
+    }
+    if (!running_)
+        return;
+    emit detected(objects);
+    // Receivers may have stopped this reader.
+    if (!running_ || step_ != Step::Idle)
+        return;
+    const auto elapsed = std::chrono::milliseconds(sinceGrab_.elapsed());
+    next_.start(std::max(Interval - elapsed, std::chrono::milliseconds(0)));
+}
+
+void ScreenReader::grabFailed()
+{
+    step_ = Step::Idle;
+    stale_ = false;
+    if (!running_)
+        return;
+    running_ = false;
+    next_.stop();
+    emit failed();
+}

@@ -1,0 +1,104 @@
+#include "qr_frames.h"
+#include "screen_reader.h"
+#include "screen_scanner.h"
+#include "scripted_screen_grabber.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString Refused = QStringLiteral("otpauth://hotp/ACME:old?secret=MZXW6YTBOI");
+const QString Accepted = QStringLiteral("otpauth://totp/ACME:carol?secret=MZXW6YTBOI");
+
+// A scanner over a screen that shows `picture` at every grab, or refuses to be read.
+struct Screen {
+    explicit Screen(ScriptedScreenGrabber::Script script)
+        : scanner(std::make_unique<ScreenReader>(std::make_unique<ScriptedScreenGrabber>(script)))
+    {
+        scanner.onFound = [this](const QString &text) {
+            offered << text;
+            return text == Accepted;
+        };
+        scanner.onFailure = [this] { ++failures; };
+    }
+
+    static Screen showing(const QList<QrFrames::Placed> &codes)
+    {
+        return Screen({ScriptedScreenGrabber::Script::Answer::Picture,
+                       QrFrames::scene(QSize(1280, 720), codes)});
+    }
+
+    ScreenScanner scanner;
+    QStringList offered;
+    int failures = 0;
+};
+
+} // namespace
+
+// The screen's scanner: what of the codes on screen reaches the owner, and when it stops.
+class tst_ScreenScanner : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusedCodeDoesNotHideTheNext();
+    void onlyLinksAreOffered();
+    void takenCodeStopsTheScreen();
+    void unreadableScreenIsReportedOnce();
+    void viewGoneEndsEverything();
+};
+
+void tst_ScreenScanner::refusedCodeDoesNotHideTheNext()
+{
+    Screen screen = Screen::showing({{Refused, {0.3, 0.5}, 300}, {Accepted, {0.7, 0.5}, 300}});
+    screen.scanner.start();
+    QTRY_VERIFY(screen.scanner.handled());
+    QCOMPARE(screen.offered.last(), Accepted);
+    QVERIFY(screen.offered.size() <= 2);
+    QCOMPARE(screen.failures, 0);
+}
+
+void tst_ScreenScanner::onlyLinksAreOffered()
+{
+    Screen screen = Screen::showing({{QStringLiteral("https://example.com/admin")}});
+    screen.scanner.start();
+    const int before = ScriptedScreenGrabber::grabs();
+    // Pictures go on being taken and read; nothing is offered.
+    QTRY_VERIFY(ScriptedScreenGrabber::grabs() >= before + 3);
+    QVERIFY(screen.offered.isEmpty());
+    QVERIFY(!screen.scanner.handled());
+}
+
+void tst_ScreenScanner::takenCodeStopsTheScreen()
+{
+    Screen screen = Screen::showing({{Accepted}});
+    screen.scanner.start();
+    QTRY_VERIFY(screen.scanner.handled());
+    const int grabs = ScriptedScreenGrabber::grabs();
+    QTest::qWait(600);
+    QCOMPARE(ScriptedScreenGrabber::grabs(), grabs);
+    QCOMPARE(screen.offered, QStringList{Accepted});
+}
+
+void tst_ScreenScanner::unreadableScreenIsReportedOnce()
+{
+    Screen screen({ScriptedScreenGrabber::Script::Answer::Refusal, {}});
+    screen.scanner.start();
+    QTRY_COMPARE(screen.failures, 1);
+    QVERIFY(screen.scanner.failed());
+    QTest::qWait(300);
+    QCOMPARE(screen.failures, 1);
+}
+
+void tst_ScreenScanner::viewGoneEndsEverything()
+{
+    Screen screen = Screen::showing({{Accepted}});
+    screen.scanner.start();
+    screen.scanner.viewGone();
+    QTest::qWait(600);
+    QVERIFY(screen.offered.isEmpty());
+    QCOMPARE(screen.failures, 0);
+}
+
+QTEST_MAIN(tst_ScreenScanner)
+#include "tst_screenscanner.moc"
