@@ -4,8 +4,10 @@
 //   scan_latency APP [RUNS]
 // The floor, measured in the same run: one decode of the same screen picture by the decoder
 // the app uses, on this thread.
+#include "account_store.h"
 #include "qr_decoder.h"
 #include "qr_frames.h"
+#include "secret_service_item_store.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -16,38 +18,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#pragma push_macro("signals")
-#undef signals
-#include <libsecret/secret.h>
-#pragma pop_macro("signals")
-
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-const SecretSchema *schema()
-{
-    static const SecretSchema s = [] {
-        SecretSchema v{};
-        v.name = "varnok.authenticator";
-        v.flags = SECRET_SCHEMA_NONE;
-        v.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return v;
-    }();
-    return &s;
-}
-
+// Read as the app reads it, on a fresh connection each time.
 bool stored(const QByteArray &label)
 {
-    gsize length = 0;
-    SecretValue *value = secret_password_lookup_binary_sync(
-        schema(), nullptr, nullptr, "service", "varnok.authenticator.accounts", nullptr);
-    if (value == nullptr)
-        return false;
-    const bool found =
-        QByteArray(secret_value_get(value, &length), qsizetype(length)).contains(label);
-    secret_value_unref(value);
+    SecureItemStore::Copy copy = SecretServiceItemStore().copyMatching(AccountStore::Service);
+    const bool found = copy.status == SecureItemStore::Success && copy.data.contains(label);
+    copy.data.fill('\0');
     return found;
 }
 
