@@ -4,6 +4,9 @@
 #include "qr_frames.h"
 #include "scanner_session.h"
 #include "screen_model.h"
+#include "screen_reader.h"
+#include "scripted_camera_source.h"
+#include "scripted_screen_grabber.h"
 #include "secure_item_store.h"
 #include "still_camera.h"
 
@@ -163,7 +166,27 @@ int main(int argc, char **argv)
         {"5-edit-sheet", Three, NearEnd, [](ScreenModel &m) { m.startEditing(firstId()); }},
         {"6-removal-dialog", Three, NearEnd, [](ScreenModel &m) { m.askToRemove(firstId()); }},
         {"7-scanner", Three, NearEnd, [](ScreenModel &m) { m.openScanner(); }},
+        // A link read and refused: scanning goes on, with the reason under the hint.
+        {"7a-scanner-refused-code", Three, NearEnd,
+         [](ScreenModel &m) {
+             m.openScanner();
+             m.scanFound(
+                 QStringLiteral("otpauth://hotp/VarnokOrbiT:alice?secret=JBSWY3DPEHPK3PXP"));
+         }},
+        // No camera: the screen is read alone. Last, as it leaves the cameras failing.
+        {"7b-scanner-screen-only", Three, NearEnd,
+         [](ScreenModel &m) {
+             ScannerSession::setSourceFactory([](QVideoSink *) {
+                 ScriptedCameraSource::Script none;
+                 none.hasCamera = false;
+                 return std::make_unique<ScriptedCameraSource>(none);
+             });
+             m.openScanner();
+         }},
     };
+    // The screen is read in every cover, but shows nothing the pictures depend on.
+    ScreenReader::setGrabberFactory(
+        [] { return std::make_unique<ScriptedScreenGrabber>(ScriptedScreenGrabber::Script{}); });
     // A landscape camera picture of a setup page, to show how the cover crops it.
     ScannerSession::setSourceFactory([](QVideoSink *preview) {
         const QImage page = QrFrames::scene(
