@@ -4,12 +4,6 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-
-const QString LinkMark = QStringLiteral("otpauth://");
-
-} // namespace
-
 ScannerController::ScannerController(std::unique_ptr<CameraSource> source, QObject *parent)
     : QObject(parent)
     , source_(std::move(source))

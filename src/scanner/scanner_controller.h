@@ -32,6 +32,9 @@ public:
     void viewGone();
     bool handled() const { return handled_; }
 
+    // What a text must hold to be offered at all.
+    static inline const QString LinkMark = QStringLiteral("otpauth://");
+
     static QString permissionMessage();
     static QString cameraMessage();
 

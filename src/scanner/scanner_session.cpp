@@ -28,26 +28,28 @@ ScannerSession::ScannerSession(QObject *parent)
 {
 }
 
-// The view may be torn down from inside one of the controller's own calls (an accepted code
-// closes the cover), so the controller goes once that call has returned; until then it does
-// nothing. With no event loop left (the app is quitting) it goes at once.
+namespace {
+
+// A scanner may be torn down from inside one of its own calls (an accepted code closes the
+// cover), so it goes once that call has returned; until then it does nothing. With no event
+// loop left (the app is quitting) it goes at once.
+template <typename Scanner> void endScanner(Scanner *scanner)
+{
+    if (scanner == nullptr)
+        return;
+    scanner->viewGone();
+    if (QThread::currentThread()->loopLevel() > 0)
+        scanner->deleteLater();
+    else
+        delete scanner;
+}
+
+} // namespace
+
 ScannerSession::~ScannerSession()
 {
-    const bool looping = QThread::currentThread()->loopLevel() > 0;
-    if (controller_) {
-        controller_->viewGone();
-        if (looping)
-            controller_->deleteLater();
-        else
-            delete controller_;
-    }
-    if (screen_) {
-        screen_->viewGone();
-        if (looping)
-            screen_->deleteLater();
-        else
-            delete screen_;
-    }
+    endScanner(controller_.data());
+    endScanner(screen_.data());
 }
 
 void ScannerSession::setActions(const ScannerActions &actions)

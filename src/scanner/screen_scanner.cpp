@@ -4,12 +4,6 @@
 
 #include <QPointer>
 
-namespace {
-
-const QString LinkMark = QStringLiteral("otpauth://");
-
-} // namespace
-
 ScreenScanner::ScreenScanner(std::unique_ptr<ScreenReader> reader, QObject *parent)
     : QObject(parent)
     , reader_(std::move(reader))
@@ -51,7 +45,7 @@ void ScreenScanner::receive(const QList<DetectedObject> &objects)
     QPointer self(this);
     for (const DetectedObject &object : objects) {
         if (!object.machineReadable || !object.text ||
-            !object.text->contains(LinkMark, Qt::CaseSensitive))
+            !object.text->contains(ScannerController::LinkMark, Qt::CaseSensitive))
             continue;
         // The owner may close the view, and with it this scanner, before it answers.
         const ScannerController::Found found = onFound;
