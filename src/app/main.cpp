@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <utility>
+
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -46,7 +48,7 @@ int main(int argc, char **argv)
 {
     // Every argument is a link offered to the app, as the desktop passes them (Exec=... %u).
     // Taken before anything else: until then the process list shows them, secrets and all.
-    const QStringList links = takeArguments(argc, argv);
+    QStringList links = takeArguments(argc, argv);
     // Qt is given none of them: they are links, not options, and their bytes are gone now.
     int qtArgc = 1;
 
@@ -58,7 +60,7 @@ int main(int argc, char **argv)
     SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     if (!instance.claim())
         return forwardToRunningInstance(qtArgc, argv, instance, links);
-    instance.setLinks(links);
+    instance.setLinks(std::move(links)); // held once, and let go when the window side takes them
     const RunInstance run = loadWindowSide();
     return run != nullptr ? run(qtArgc, argv, instance) : 1;
 }

@@ -36,8 +36,8 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
     QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/App/Main.qml")));
 
     AccountStore store(std::move(items));
-    const QStringList links = host.takeLinks();
-    for (const QString &link : links)
+    // A temporary: the links, secrets and all, are gone once handled.
+    for (const QString &link : host.takeLinks())
         handleOpenedLink(store, link);
 
     const std::unique_ptr<QObject> root(

@@ -16,6 +16,8 @@ namespace {
 const QString Service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString DesktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+// Asked not to show a dialog, a portal answers at once; one that does not, will not.
+constexpr int AnswerTimeout = 30'000;
 
 // The Request object the portal will answer on, known before the call so that the answer
 // cannot come before we listen for it.
@@ -44,6 +46,11 @@ PortalScreenGrabber::PortalScreenGrabber(QDBusConnection bus, QObject *parent)
     : ScreenGrabber(parent)
     , bus_(std::move(bus))
 {
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, [this] {
+        if (waiting_)
+            fail();
+    });
 }
 
 PortalScreenGrabber::~PortalScreenGrabber()
@@ -62,6 +69,8 @@ void PortalScreenGrabber::grab()
     waiting_ = true;
     early_.clear();
     portal_.clear();
+    // A portal that never answers would leave the screen unread without a word.
+    timeout_.start(AnswerTimeout);
     const QString token =
         QStringLiteral("varnok%1")
             .arg(qulonglong(QRandomGenerator::global()->generate64()), 16, 16, QChar(u'0'));
@@ -127,6 +136,7 @@ void PortalScreenGrabber::responded(const QDBusMessage &message)
         return;
     unsubscribe();
     waiting_ = false;
+    timeout_.stop();
     answer(message);
 }
 
@@ -173,5 +183,6 @@ void PortalScreenGrabber::fail()
 {
     unsubscribe();
     waiting_ = false;
+    timeout_.stop();
     emit failed();
 }

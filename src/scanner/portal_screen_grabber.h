@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
+#include <QTimer>
 
 // Pictures of the screens from the desktop portal's Screenshot interface, the only way to see
 // them under Wayland. Every step is asynchronous: the main thread never waits on the portal,
@@ -34,6 +35,7 @@ private:
     QString requestPath_;
     QString portal_;
     bool waiting_ = false;
+    QTimer timeout_;
     // Responses seen before the call's reply names the portal's sender.
     QList<QDBusMessage> early_;
 };

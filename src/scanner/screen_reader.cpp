@@ -3,6 +3,8 @@
 #include "frame_reader.h"
 #include "screen_grabber.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 
 namespace {
@@ -12,6 +14,8 @@ using namespace std::chrono_literals;
 // A few pictures a second find a code as soon as the user sees it, while leaving the cores to
 // everything else on the desktop.
 constexpr auto Interval = 250ms;
+// How long a grab left in flight by a reader that is gone may take to answer.
+constexpr auto LateAnswer = 60s;
 
 ScreenReader::GrabberFactory &grabberFactory()
 {
@@ -47,7 +51,20 @@ ScreenReader::ScreenReader(std::unique_ptr<ScreenGrabber> grabber, QObject *pare
     }
 }
 
-ScreenReader::~ScreenReader() = default;
+// A grab still in flight ends before its grabber goes: the portal's answer names a picture of
+// the screen that only the grabber deletes. Owned by the application meanwhile, so nothing
+// outlives the process.
+ScreenReader::~ScreenReader()
+{
+    if (step_ != Step::Grabbing || !grabber_ || QCoreApplication::instance() == nullptr)
+        return;
+    ScreenGrabber *grabber = grabber_.release();
+    grabber->disconnect(this);
+    grabber->setParent(QCoreApplication::instance());
+    connect(grabber, &ScreenGrabber::grabbed, grabber, &QObject::deleteLater);
+    connect(grabber, &ScreenGrabber::failed, grabber, &QObject::deleteLater);
+    QTimer::singleShot(LateAnswer, grabber, &QObject::deleteLater);
+}
 
 void ScreenReader::start()
 {

@@ -154,6 +154,7 @@ private:
     // none or it is refused.
     bool addLinkIn(const QString &text);
     bool onMainScreen() const;
+    void takeImageFile(const QString &path);
     void setScanNotice(const QString &notice);
     void clearError();
     void showStorageFailure(const QString &message);

@@ -3,9 +3,13 @@
 #include "frame_reader.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -14,14 +18,13 @@ QString refusalMessage()
     return ScreenModel::tr("That is not a VarnokOrbiT QR code or setup key.");
 }
 
-// The first picture among local files, or a null image.
-QImage pictureIn(const QList<QUrl> &urls)
+// The first local file among `urls` that is a plain file: a pipe or a device would keep the
+// reader waiting.
+QString firstFile(const QList<QUrl> &urls)
 {
     for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        if (QImage picture(url.toLocalFile()); !picture.isNull())
-            return picture;
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
     }
     return {};
 }
@@ -50,8 +53,8 @@ void ScreenModel::paste()
         setError(refusalMessage());
     } else if (mime->hasImage()) {
         takeImage(qvariant_cast<QImage>(mime->imageData()));
-    } else if (const QImage picture = pictureIn(mime->urls()); !picture.isNull()) {
-        takeImage(picture); // a copied image file
+    } else if (const QString file = firstFile(mime->urls()); !file.isEmpty()) {
+        takeImageFile(file); // a copied image file
     } else {
         takeText(mime->text());
     }
@@ -61,10 +64,23 @@ void ScreenModel::drop(const QList<QUrl> &urls, const QString &text)
 {
     if (!onMainScreen())
         return;
-    if (const QImage picture = pictureIn(urls); !picture.isNull())
-        takeImage(picture);
+    if (const QString file = firstFile(urls); !file.isEmpty())
+        takeImageFile(file);
     else
         takeText(text);
+}
+
+// Read off the application's thread: a large photo takes a while to unpack.
+void ScreenModel::takeImageFile(const QString &path)
+{
+    QThreadPool::globalInstance()->start([self = QPointer(this), path] {
+        QImage picture(path);
+        QMetaObject::invokeMethod(QCoreApplication::instance(),
+                                  [self, picture = std::move(picture)] {
+                                      if (self)
+                                          self->takeImage(picture);
+                                  });
+    });
 }
 
 void ScreenModel::takeText(const QString &text)
@@ -88,6 +104,11 @@ void ScreenModel::takeImage(const QImage &image)
     auto tries = std::make_shared<int>(0);
     connect(reader, &FrameReader::detected, this,
             [this, reader, image, tries](const QList<DetectedObject> &objects) {
+                // Something was opened meanwhile: nothing is added or said behind it.
+                if (!onMainScreen()) {
+                    reader->deleteLater();
+                    return;
+                }
                 for (const DetectedObject &object : objects) {
                     if (object.text && addLinkIn(*object.text)) {
                         clearError();

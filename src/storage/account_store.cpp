@@ -171,10 +171,9 @@ void AccountStore::readBeforeWrite()
         [](SecureItemStore &items) {
             return StoredListCalls::readBeforeWrite(items, AccountStore::Service);
         },
-        [this](SecureItemStore::Copy copy) {
-            busy_ = false;
-            reread(std::move(copy));
-        });
+        // Still busy while the result is taken in: a change made from a slot of what it
+        // emits must wait for the write that follows, not start a second read.
+        [this](SecureItemStore::Copy copy) { reread(std::move(copy)); });
 }
 
 void AccountStore::reread(SecureItemStore::Copy copy)
@@ -188,8 +187,10 @@ void AccountStore::reread(SecureItemStore::Copy copy)
         }
         wipe(copy.data);
         // What was stored comes first; this run's accounts are merged in after it.
+        storedListKnown_ = true;
         replaceAll(AccountList::merged(std::move(*stored), accounts_, &renamedIds_));
     } else if (copy.status != SecureItemStore::ItemNotFound) {
+        busy_ = false;
         fail(saveFailureMessage());
         writeNext();
         return;
@@ -211,8 +212,8 @@ void AccountStore::backUpThenWrite(const QByteArray &unreadable)
             return SecureItemStore::Copy{status, {}};
         },
         [this](SecureItemStore::Copy result) {
-            busy_ = false;
             if (result.status != SecureItemStore::Success) {
+                busy_ = false;
                 fail(saveFailureMessage());
                 writeNext();
                 return;

@@ -3,6 +3,7 @@
 #include "screen_scanner.h"
 #include "scripted_screen_grabber.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -46,6 +47,7 @@ private slots:
     void takenCodeStopsTheScreen();
     void unreadableScreenIsReportedOnce();
     void viewGoneEndsEverything();
+    void grabInFlightOutlivesItsReader();
 };
 
 void tst_ScreenScanner::refusedCodeDoesNotHideTheNext()
@@ -98,6 +100,29 @@ void tst_ScreenScanner::viewGoneEndsEverything()
     QTest::qWait(600);
     QVERIFY(screen.offered.isEmpty());
     QCOMPARE(screen.failures, 0);
+}
+
+// The portal's answer names a picture of the screen that only its grabber deletes: a reader
+// that goes while a grab is out leaves the grabber to take the answer.
+void tst_ScreenScanner::grabInFlightOutlivesItsReader()
+{
+    auto grabber = std::make_unique<ScriptedScreenGrabber>(ScriptedScreenGrabber::Script{});
+    QPointer<ScreenGrabber> left = grabber.get();
+    {
+        ScreenReader reader(std::move(grabber));
+        reader.start(); // a grab that is never answered
+    }
+    QVERIFY(left);
+    emit left->grabbed(QImage(8, 8, QImage::Format_RGB32));
+    QTRY_VERIFY(!left);
+
+    // An idle reader takes its grabber with it.
+    auto idle = std::make_unique<ScriptedScreenGrabber>(ScriptedScreenGrabber::Script{});
+    QPointer<ScreenGrabber> gone = idle.get();
+    {
+        ScreenReader reader(std::move(idle));
+    }
+    QVERIFY(!gone);
 }
 
 QTEST_MAIN(tst_ScreenScanner)

@@ -540,6 +540,15 @@ void TestScreenModel::intakeOnlyOnTheMainScreen()
     f.model->drop({}, QStringLiteral("otpauth://totp/ACME:dave?secret=MZXW6YTBOI"));
     QVERIFY(f.store->accounts().isEmpty());
     QCOMPARE(f.model->error(), QString());
+
+    // A picture still being read when a sheet opens adds nothing behind it.
+    f.model->closeSetupKeyEntry();
+    f.model->takeImage(QrFrames::scene(
+        QSize(800, 600), {{QStringLiteral("otpauth://totp/ACME:erin?secret=MZXW6YTBOI")}}));
+    f.model->openSetupKeyEntry();
+    QTest::qWait(500);
+    QVERIFY(f.store->accounts().isEmpty());
+    QCOMPARE(f.model->error(), QString());
 }
 
 void TestScreenModel::acceptedScanClearsAnOlderMessage()

@@ -98,6 +98,7 @@ private slots:
     void modelSignals();
     void changesShowAtOnceAndShareTheNextWrite();
     void idsReplacedByAMergeStillName();
+    void changeFromASlotDuringTheMergeWaitsForItsWrite();
     void messageLeavesWhenStorageRecovers();
     void backupNeverReplacesABackup_data();
     void backupNeverReplacesABackup();
@@ -401,6 +402,30 @@ void TestAccountStore::idsReplacedByAMergeStillName()
     f.store->remove(again.id);
     f.store->finishWrites();
     QCOMPARE(storedLabels(*f.state), QStringLiteral("bob"));
+}
+
+// The merge resets the model and announces the recovery before its write goes out; a change
+// made from a slot of either waits for that write instead of starting a second read.
+void TestAccountStore::changeFromASlotDuringTheMergeWaitsForItsWrite()
+{
+    Fixture f;
+    f.state->items.insert(Service, Totp::encodeAccounts({A}));
+    f.state->copyScript = {Other};
+    f.start();
+    const Account C{"ID-C", "Varnok", "carol", "MZXW6YTBOI======"};
+    bool added = false;
+    connect(f.store.get(), &QAbstractItemModel::modelReset, this, [&] {
+        if (!std::exchange(added, true))
+            f.store->add(C);
+    });
+    f.store->add(B);
+    f.jobs->runNext();
+    f.jobs->deliverNext(); // the read: merged, and C added from the slot
+    QVERIFY(added);
+    QCOMPARE(f.jobs->queued(), 1);
+    f.store->finishWrites();
+    QCOMPARE(f.state->calls.count("copy " + Service), 2);
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,bob,carol"));
 }
 
 // A storage message stays in force while storage fails, and goes once a write succeeds or
