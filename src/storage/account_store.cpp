@@ -151,13 +151,13 @@ void AccountStore::writeList()
             return SecureItemStore::Copy{status, {}};
         },
         [this](SecureItemStore::Copy result) {
-            busy_ = false;
-            if (result.status == SecureItemStore::Success) {
-                recover();
-                emit saved();
-            } else {
-                fail(saveFailureMessage());
+            if (result.status != SecureItemStore::Success) {
+                attemptFailed();
+                return;
             }
+            busy_ = false;
+            recover();
+            emit saved();
             writeNext();
         });
 }
@@ -190,9 +190,7 @@ void AccountStore::reread(SecureItemStore::Copy copy)
         storedListKnown_ = true;
         replaceAll(AccountList::merged(std::move(*stored), accounts_, &renamedIds_));
     } else if (copy.status != SecureItemStore::ItemNotFound) {
-        busy_ = false;
-        fail(saveFailureMessage());
-        writeNext();
+        attemptFailed();
         return;
     }
     storedListKnown_ = true;
@@ -213,14 +211,20 @@ void AccountStore::backUpThenWrite(const QByteArray &unreadable)
         },
         [this](SecureItemStore::Copy result) {
             if (result.status != SecureItemStore::Success) {
-                busy_ = false;
-                fail(saveFailureMessage());
-                writeNext();
+                attemptFailed();
                 return;
             }
             storedListKnown_ = true;
             writeList();
         });
+}
+
+// The change stays in memory and the user is told; a change made meanwhile is tried anew.
+void AccountStore::attemptFailed()
+{
+    busy_ = false;
+    fail(saveFailureMessage());
+    writeNext();
 }
 
 void AccountStore::fail(const QString &message)

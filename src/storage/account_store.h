@@ -63,6 +63,7 @@ private:
     void readBeforeWrite();
     void reread(SecureItemStore::Copy copy);
     void backUpThenWrite(const QByteArray &unreadable);
+    void attemptFailed();
     void fail(const QString &message);
     void recover();
     QString currentId(QString id) const;

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 using QrFrames::Placed;
@@ -87,6 +89,22 @@ protected:
     }
 };
 
+// A screen reader on the portal, started, with what it reports.
+struct PortalReader {
+    PortalReader()
+    {
+        ScreenReader::setGrabberFactory([] { return std::make_unique<PortalScreenGrabber>(); });
+        reader = std::make_unique<ScreenReader>();
+        detected = std::make_unique<QSignalSpy>(reader.get(), &ScreenReader::detected);
+        failed = std::make_unique<QSignalSpy>(reader.get(), &ScreenReader::failed);
+        reader->start();
+    }
+
+    std::unique_ptr<ScreenReader> reader;
+    std::unique_ptr<QSignalSpy> detected;
+    std::unique_ptr<QSignalSpy> failed;
+};
+
 } // namespace
 
 class tst_ScreenPortal : public QObject {
@@ -144,15 +162,11 @@ void tst_ScreenPortal::answeredPictureIsReadAndDeleted()
 
     QStringList found;
     if (throughReader) {
-        ScreenReader::setGrabberFactory([] { return std::make_unique<PortalScreenGrabber>(); });
-        ScreenReader reader;
-        QSignalSpy detected(&reader, &ScreenReader::detected);
-        QSignalSpy failed(&reader, &ScreenReader::failed);
-        reader.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!detected.isEmpty(), 20000);
-        reader.stop();
-        found = texts(detected.first().at(0).value<QList<DetectedObject>>());
-        QVERIFY(failed.isEmpty());
+        PortalReader screen;
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.detected->isEmpty(), 20000);
+        screen.reader->stop();
+        found = texts(screen.detected->first().at(0).value<QList<DetectedObject>>());
+        QVERIFY(screen.failed->isEmpty());
     } else {
         PortalScreenGrabber grabber;
         QSignalSpy grabbed(&grabber, &ScreenGrabber::grabbed);
@@ -203,14 +217,10 @@ void tst_ScreenPortal::noPictureIsAFailure()
     }
 
     if (throughReader) {
-        ScreenReader::setGrabberFactory([] { return std::make_unique<PortalScreenGrabber>(); });
-        ScreenReader reader;
-        QSignalSpy detected(&reader, &ScreenReader::detected);
-        QSignalSpy failed(&reader, &ScreenReader::failed);
-        reader.start();
-        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000);
-        QVERIFY(!reader.running());
-        QVERIFY(detected.isEmpty());
+        PortalReader screen;
+        QTRY_COMPARE_WITH_TIMEOUT(screen.failed->size(), 1, 30000);
+        QVERIFY(!screen.reader->running());
+        QVERIFY(screen.detected->isEmpty());
     } else {
         PortalScreenGrabber grabber;
         QSignalSpy grabbed(&grabber, &ScreenGrabber::grabbed);
