@@ -2,6 +2,7 @@
 #include "instance_host.h"
 #include "opened_link.h"
 #include "prefetching_item_store.h"
+#include "scene_graph.h"
 #include "secret_service_item_store.h"
 
 #include <QGuiApplication>
@@ -22,6 +23,7 @@ Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
 extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHost &host)
 {
     QGuiApplication::setDesktopFileName(QStringLiteral("varnok-authenticator"));
+    applySceneGraphChoice(chooseSceneGraph(&qEnvironmentVariableIsSet));
     QGuiApplication app(argc, argv);
     if (!host.listen())
         std::fputs("varnok-authenticator: links from later launches cannot be received\n", stderr);

@@ -10,14 +10,23 @@ Rectangle {
 
     required property scannerActions actions
     readonly property alias session: session
+    // The software scene graph cannot draw VideoOutput's shaders; it paints the frames instead.
+    readonly property bool paintsPicture: root.GraphicsInfo.api === GraphicsInfo.Software
 
     // Wherever no picture covers the view, as before the camera starts or when it cannot.
     color: "black"
 
-    VideoOutput {
-        id: picture
+    CameraPicture {
+        id: paintedPicture
 
         anchors.fill: parent
+        visible: root.paintsPicture
+    }
+    VideoOutput {
+        id: shadedPicture
+
+        anchors.fill: parent
+        visible: !root.paintsPicture
         fillMode: VideoOutput.PreserveAspectCrop
     }
 
@@ -26,7 +35,8 @@ Rectangle {
 
         objectName: "scannerSession"
         actions: root.actions
-        preview: picture.videoSink
-        shown: root.visible && root.Window.window !== null
+        preview: root.paintsPicture ? paintedPicture.videoSink : shadedPicture.videoSink
+        // The camera starts once the renderer is known, and keeps the sink it started with.
+        shown: root.visible && root.GraphicsInfo.api !== GraphicsInfo.Unknown
     }
 }

@@ -1,9 +1,9 @@
+#include "fixture_display.h"
 #include "qr_frames.h"
 #include "screen_grabber.h"
 #include "screen_reader.h"
 #include "scripted_screen_grabber.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -231,16 +231,8 @@ void tst_ScreenReader::grabsOnlyAfterEachDecode()
 
 int main(int argc, char **argv)
 {
-    // The fixture's X server: its number is known only once it runs.
-    if (const QString dir = qEnvironmentVariable("VARNOK_XSERVER_DIR"); !dir.isEmpty()) {
-        QFile display(dir + QStringLiteral("/display"));
-        if (!display.open(QIODevice::ReadOnly)) {
-            qCritical("no X server in %s: run scripts/xserver start first", qPrintable(dir));
-            return 1;
-        }
-        qputenv("DISPLAY", display.readAll().trimmed());
-        qputenv("XAUTHORITY", QFile::encodeName(dir + QStringLiteral("/xauthority")));
-    }
+    if (!useFixtureDisplay())
+        return 1;
     QGuiApplication app(argc, argv);
     tst_ScreenReader test;
     QTEST_SET_MAIN_SOURCE_PATH
