@@ -1,6 +1,6 @@
 // Cost of one code for the account row, which makes one per visible account every second:
 // Totp::code with the secret decoded on every call, against a floor of the four SHA-1 block
-// compressions that any HMAC-SHA-1 needs, run through the same EVP path.
+// compressions that any HMAC-SHA-1 needs, run through the same hash.
 #include "base32.h"
 #include "hmac_sha1.h"
 #include "totp.h"

@@ -1,10 +1,9 @@
 #include "hmac_sha1.h"
 #include "secret_bytes.h"
 
-#include <openssl/evp.h>
+#include <QCryptographicHash>
 
 #include <cstring>
-#include <memory>
 
 namespace Totp::detail {
 
@@ -12,36 +11,27 @@ namespace {
 
 constexpr std::size_t BlockSize = 64;
 
-// Fetched once: an implicit fetch inside every EVP_DigestInit costs a provider lookup.
-const EVP_MD *sha1Digest()
+QByteArrayView view(Bytes bytes)
 {
-    static EVP_MD *const md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-    return md;
-}
-
-struct ContextFree {
-    void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
-};
-
-EVP_MD_CTX *threadContext()
-{
-    thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
-    return context.get();
+    return {reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())};
 }
 
 } // namespace
 
 bool sha1(Bytes first, Bytes second, Sha1Digest &digest)
 {
-    const EVP_MD *md = sha1Digest();
-    EVP_MD_CTX *context = threadContext();
-    if (md == nullptr || context == nullptr)
-        return false;
-    unsigned int length = 0;
-    return EVP_DigestInit_ex2(context, md, nullptr) == 1 &&
-           EVP_DigestUpdate(context, first.data(), first.size()) == 1 &&
-           EVP_DigestUpdate(context, second.data(), second.size()) == 1 &&
-           EVP_DigestFinal_ex(context, digest.data(), &length) == 1 && length == digest.size();
+    // Qt Core's own SHA-1: the window side has Qt Core loaded already, and a crypto library
+    // only for this hash would add its load time and megabytes to every start.
+    thread_local QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(view(first));
+    hash.addData(view(second));
+    const QByteArrayView result = hash.resultView();
+    const bool ok = std::size_t(result.size()) == digest.size();
+    if (ok)
+        std::memcpy(digest.data(), result.data(), digest.size());
+    // The running state is derived from the key: it is not left for the next caller to see.
+    hash.reset();
+    return ok;
 }
 
 bool hmacSha1(Bytes key, Bytes message, Sha1Digest &mac)
