@@ -10,6 +10,8 @@ Sheet {
 
     required property ScreenModel model
 
+    objectName: "addSheet"
+
     shown: model.typing
     title: qsTr("Setup key")
     sheetColor: model.bg

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Varnok.Screens // Qt 6.4 does not show a module its own C++ types without it
 import Varnok.Style
@@ -97,14 +96,16 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             model: root.store
             // Shown while the list moves; no fading, as nothing on this screen animates.
-            ScrollIndicator.vertical: ScrollIndicator {
-                active: list.moving
-                contentItem: Rectangle {
-                    implicitWidth: 3
-                    radius: 1.5
-                    color: screenModel.muted
-                    visible: list.moving
-                }
+            Rectangle {
+                objectName: "scrollIndicator"
+                parent: list
+                x: list.width - width - 2
+                y: 2 + list.visibleArea.yPosition * (list.height - 4)
+                width: 3
+                height: list.visibleArea.heightRatio * (list.height - 4)
+                radius: 1.5
+                color: screenModel.muted
+                visible: list.moving
             }
 
             delegate: AccountRow {
@@ -161,8 +162,9 @@ Rectangle {
         }
     }
 
-    // Made each time the scanner opens, and loaded by address so that the camera's modules stay
-    // out of start-up.
+    // The cover, the sheets and the dialog are made each time they open, and loaded by address
+    // so that none of them, nor the camera's modules and the controls they use, is on the
+    // start-up path.
     Loader {
         objectName: "scannerCover"
         anchors.fill: parent
@@ -170,17 +172,16 @@ Rectangle {
         focus: active
         Component.onCompleted: setSource("ScannerCover.qml", { model: screenModel })
     }
-
-    AddAccountSheet {
-        objectName: "addSheet"
-        model: screenModel
+    Loader {
+        active: screenModel.typing
+        Component.onCompleted: setSource("AddAccountSheet.qml", { model: screenModel, parent: root })
     }
-    EditAccountSheet {
-        objectName: "editSheet"
-        model: screenModel
+    Loader {
+        active: screenModel.editorShown
+        Component.onCompleted: setSource("EditAccountSheet.qml", { model: screenModel, parent: root })
     }
-    RemovalDialog {
-        objectName: "removalDialog"
-        model: screenModel
+    Loader {
+        active: screenModel.removalShown
+        Component.onCompleted: setSource("RemovalDialog.qml", { model: screenModel, parent: root })
     }
 }

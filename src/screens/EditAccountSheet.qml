@@ -10,6 +10,8 @@ Sheet {
 
     required property ScreenModel model
 
+    objectName: "editSheet"
+
     shown: model.editorShown
     large: false
     title: qsTr("Edit account")

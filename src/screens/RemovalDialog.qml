@@ -11,6 +11,8 @@ Dialog {
 
     required property ScreenModel model
 
+    objectName: "removalDialog"
+
     readonly property bool shown: model.removalShown
 
     anchors.centerIn: parent
@@ -22,6 +24,7 @@ Dialog {
     title: qsTr("Remove this account?")
 
     onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
     onClosed: model.removalShown = false
 
     // The screen's own dark colour with an outline, so the dialog stands apart from the cards.

@@ -112,12 +112,13 @@ TestCase {
         compare(view.model.accountName, "Work");
         compare(view.model.setupKey, "jbsw y3dp ehpk 3pxp");
         click(findChild(sheet, "add"));
-        tryVerify(() => !sheet.visible);
+        tryVerify(() => findChild(view, "addSheet") === null);
         verify(!view.model.typing);
         compare(labels(view), ["alice", "Work"]);
         compare(findChild(view, "list").count, 2);
-        compare(name.text, "", "the fields follow the emptied model");
-        compare(key.text, "");
+        const again = openAddSheet(view);
+        compare(findChild(again, "accountName").text, "", "the fields follow the emptied model");
+        compare(findChild(again, "setupKey").text, "");
     }
 
     // In the sheet, Ctrl+V pastes into the focused field; the main screen does not take it.
@@ -132,7 +133,7 @@ TestCase {
         compare(view.model.setupKey, "otpauth://totp/ACME:carol?secret=MZXW6YTBOI");
         compare(view.store.count, 0);
         click(findChild(sheet, "add"));
-        tryVerify(() => !sheet.visible);
+        tryVerify(() => findChild(view, "addSheet") === null);
         compare(labels(view), ["carol"]);
     }
 
@@ -168,7 +169,7 @@ TestCase {
         compare(view.model.error, refusal);
 
         data.leave(sheet);
-        tryVerify(() => !sheet.visible);
+        tryVerify(() => findChild(view, "addSheet") === null);
         verify(!view.model.typing);
         compare(view.model.error, data.keepsMessage ? refusal : "");
         compare(findChild(view, "message").visible, data.keepsMessage);
@@ -189,7 +190,7 @@ TestCase {
         mousePress(testCase, x, testCase.height - 2);
         for (let y = testCase.height - 6; y > testCase.height / 3; y -= 20)
             mouseMove(testCase, x, y);
-        const noneShown = !findChild(view, "addSheet").visible && !findChild(view, "editSheet").visible;
+        const noneShown = findChild(view, "addSheet") === null && findChild(view, "editSheet") === null;
         mouseRelease(testCase, x, testCase.height / 3);
         verify(noneShown, "no sheet follows the drag");
     }

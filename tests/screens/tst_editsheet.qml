@@ -98,7 +98,7 @@ TestCase {
         let sheet = openEditSheet(view, 1);
         rename(findChild(sheet, "editName"), "Abandoned");
         data.leave(sheet);
-        tryVerify(() => !sheet.visible);
+        tryVerify(() => findChild(view, "editSheet") === null);
         verify(!view.model.editorShown);
         compare(labels(view), ["bob", "alice"]);
 
@@ -119,7 +119,7 @@ TestCase {
         rename(findChild(sheet, "editName"), data.typed);
         compare(view.model.editName, data.typed);
         click(findChild(sheet, "save"));
-        tryVerify(() => !sheet.visible);
+        tryVerify(() => findChild(view, "editSheet") === null);
         verify(!view.model.editorShown);
         compare(labels(view), data.labels);
         const card = findChild(view, "list").itemAtIndex(1);
@@ -132,7 +132,7 @@ TestCase {
         const view = makeView([bob, alice]);
         const sheet = openEditSheet(view, 1);
         click(findChild(sheet, "removeAccount"));
-        tryVerify(() => !sheet.visible);
+        tryVerify(() => findChild(view, "editSheet") === null);
         verify(!view.model.editorShown);
         const dialog = findChild(view, "removalDialog");
         tryVerify(() => dialog.opened);
@@ -140,8 +140,8 @@ TestCase {
         compare(labels(view), ["bob", "alice"]);
 
         click(findChild(dialog, "cancelRemove"));
-        tryVerify(() => !dialog.visible);
-        verify(!sheet.visible);
+        tryVerify(() => findChild(view, "removalDialog") === null);
+        verify(findChild(view, "editSheet") === null);
         verify(!view.model.editorShown && !view.model.pendingDelete.present);
         compare(labels(view), ["bob", "alice"]);
     }
@@ -174,7 +174,7 @@ TestCase {
         const dialog = openRemovalDialog(view, 1);
         Fixtures.setClipboardText("untouched");
         data.choose(view, dialog);
-        tryVerify(() => !dialog.visible);
+        tryVerify(() => findChild(view, "removalDialog") === null);
         verify(!view.model.pendingDelete.present);
         compare(labels(view), data.labels);
         compare(findChild(view, "list").count, data.labels.length);

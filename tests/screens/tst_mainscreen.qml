@@ -117,8 +117,9 @@ TestCase {
 
     function test_removing_the_last_account_shows_the_empty_state_at_once() {
         const view = makeView([alice]);
-        const dialog = findChild(view, "removalDialog");
         view.model.askToRemove(alice.id);
+        tryVerify(() => findChild(view, "removalDialog") !== null);
+        const dialog = findChild(view, "removalDialog");
         tryVerify(() => dialog.opened);
         const remove = findChild(dialog.footer, "confirmRemove");
         settle();
