@@ -1,22 +1,25 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Templates as T
+import Varnok.Style
 
 // A plain text button: its title in the given colour, dimmed while held.
-T.Button {
+Pressable {
     id: root
 
     required property color textColor
     readonly property real pressedOpacity: 0.5
+    readonly property alias contentItem: label
 
-    implicitWidth: implicitContentWidth + leftPadding + rightPadding
-    implicitHeight: implicitContentHeight + topPadding + bottomPadding
-    padding: 0
+    implicitWidth: label.implicitWidth
+    implicitHeight: label.implicitHeight
     font.weight: Font.Medium
     opacity: down ? pressedOpacity : 1
-    Accessible.name: text
 
-    contentItem: Text {
+    Text {
+        id: label
+
+        width: root.width
+        height: root.height
         text: root.text
         font: root.font
         color: root.textColor
