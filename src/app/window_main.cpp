@@ -24,14 +24,14 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
 {
     QGuiApplication::setDesktopFileName(QStringLiteral("varnok-authenticator"));
     applySceneGraphChoice(chooseSceneGraph(&qEnvironmentVariableIsSet));
+    // The stored list is read while Qt starts and the screens' QML compiles, and is in place
+    // before the window is made, so the first frame shows it.
+    auto items = std::make_unique<PrefetchingItemStore>(std::make_unique<SecretServiceItemStore>(),
+                                                        AccountStore::Service);
     QGuiApplication app(argc, argv);
     if (!host.listen())
         std::fputs("varnok-authenticator: links from later launches cannot be received\n", stderr);
 
-    // The stored list is read while the screens' QML compiles, and is in place before the
-    // window is made, so the first frame shows it.
-    auto items = std::make_unique<PrefetchingItemStore>(std::make_unique<SecretServiceItemStore>(),
-                                                        AccountStore::Service);
     QQmlEngine engine;
     // Qt 6.4 has no loadFromModule: modules live under this resource path.
     engine.addImportPath(QStringLiteral(":/qt/qml"));
