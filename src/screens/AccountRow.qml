@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Varnok.Screens // Qt 6.4 does not show a module its own C++ types without it
+import Varnok.Style
 
 // One account's card: issuer, label, the current code and the period's countdown. A tap on the
 // card copies the code; its two buttons edit and remove.
@@ -34,11 +35,26 @@ Rectangle {
     Accessible.name: qsTr("%1, %2, code %3, %n seconds left", "", face.secondsLeft)
                      .arg(issuer).arg(label).arg(face.spokenCode)
     Accessible.onPressAction: root.copy()
+    Accessible.focusable: true
+    activeFocusOnTab: true
+    Keys.onSpacePressed: root.copy()
+    Keys.onReturnPressed: root.copy()
+    Keys.onEnterPressed: root.copy()
 
     // Behind the content: the buttons on top take their own taps, everything else copies.
     MouseArea {
         anchors.fill: parent
         onClicked: root.copy()
+    }
+
+    // Where the keyboard is: the card itself, so Space or Enter copies its code.
+    Outline {
+        objectName: "focusMark"
+        anchors.fill: parent
+        z: 1
+        cornerRadius: root.radius
+        lineWidth: 2
+        visible: root.activeFocus
     }
 
     RowLayout {

@@ -19,14 +19,18 @@ Sheet {
     actionColor: model.gold
     onDismissed: model.typing = false
     onCloseClicked: model.closeSetupKeyEntry()
+    firstField: accountName
 
     Text {
         Layout.fillWidth: true
         text: qsTr("Type the key shown under the QR code, or paste the otpauth link.")
         wrapMode: Text.Wrap
+        font.pixelSize: root.bodyPixelSize
         color: root.model.muted
     }
     SheetField {
+        id: accountName
+
         objectName: "accountName"
         placeholderText: qsTr("Account name")
         text: root.model.accountName
@@ -53,6 +57,7 @@ Sheet {
         text: root.model.error
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
+        font.pixelSize: root.bodyPixelSize
         color: root.model.danger
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text

@@ -13,6 +13,11 @@ Rectangle {
     readonly property ScreenModel model: screenModel
     readonly property bool hasAccounts: store.count > 0
     readonly property real sideMargin: 22
+    // While the cover, a sheet or the dialog is up, nothing under it takes the keyboard.
+    readonly property bool overlaid: screenModel.scanning || screenModel.typing
+                                     || screenModel.editorShown || screenModel.removalShown
+    // The last item on the screen that had the keyboard, to give it back after an overlay.
+    property Item focusOnScreen: null
 
     color: screenModel.bg
 
@@ -22,8 +27,21 @@ Rectangle {
         store: root.store
     }
 
+    Window.onActiveFocusItemChanged: {
+        for (let item = Window.activeFocusItem; item && item !== root; item = item.parent) {
+            if (item === column) {
+                focusOnScreen = Window.activeFocusItem;
+                return;
+            }
+        }
+    }
+
     ColumnLayout {
+        id: column
+
         anchors.fill: parent
+        enabled: !root.overlaid
+        onEnabledChanged: if (enabled && root.focusOnScreen) root.focusOnScreen.forceActiveFocus()
         anchors.leftMargin: root.sideMargin
         anchors.rightMargin: root.sideMargin
         spacing: 0
@@ -110,6 +128,7 @@ Rectangle {
 
             delegate: AccountRow {
                 required property string id
+                required property int index
 
                 width: list.width
                 now: screenModel.now
@@ -120,6 +139,8 @@ Rectangle {
                 onCopy: screenModel.copyCode(id)
                 onEdit: screenModel.startEditing(id)
                 onRemove: screenModel.askToRemove(id)
+                // Tab walks the cards beyond the visible ones: each comes into view in turn.
+                onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
             }
         }
 

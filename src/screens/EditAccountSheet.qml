@@ -20,14 +20,19 @@ Sheet {
     actionColor: model.gold
     onDismissed: model.editorShown = false
     onCloseClicked: model.closeEditor()
+    firstField: editName
+    selectFirstField: true
 
     Text {
         Layout.fillWidth: true
         text: qsTr("Change the name, or remove this account and scan the computer again.")
         wrapMode: Text.Wrap
+        font.pixelSize: root.bodyPixelSize
         color: root.model.muted
     }
     SheetField {
+        id: editName
+
         objectName: "editName"
         placeholderText: qsTr("Account name")
         text: root.model.editName

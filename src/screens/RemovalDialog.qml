@@ -18,6 +18,7 @@ Dialog {
     anchors.centerIn: parent
     width: parent ? Math.min(parent.width - 48, 340) : 0
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     enter: Transition {}
     exit: Transition {}
@@ -26,6 +27,8 @@ Dialog {
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
     onClosed: model.removalShown = false
+    // The keyboard starts on the choice that removes nothing.
+    onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
 
     // The screen's own dark colour with an outline, so the dialog stands apart from the cards.
     background: Rectangle {
@@ -66,6 +69,8 @@ Dialog {
             onClicked: root.model.confirmRemove()
         }
         TextAction {
+            id: cancel
+
             objectName: "cancelRemove"
             Layout.fillWidth: true
             Layout.preferredHeight: 48

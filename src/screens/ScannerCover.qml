@@ -15,6 +15,8 @@ Item {
     readonly property real barTopMargin: 12
     readonly property real hintBottomMargin: 36
     readonly property real spacing: 8
+    // Body text: the size the main screen's texts are drawn around.
+    readonly property real bodyPixelSize: 17
 
     focus: true
     Keys.onEscapePressed: model.closeScanner()
@@ -59,6 +61,7 @@ Item {
             TextAction {
                 objectName: "close"
                 text: qsTr("Close")
+                font.pixelSize: root.bodyPixelSize
                 font.weight: Font.Normal
                 textColor: root.model.ink
                 onClicked: root.model.closeScanner()
@@ -69,6 +72,7 @@ Item {
             TextAction {
                 objectName: "setupKey"
                 text: qsTr("Setup key")
+                font.pixelSize: root.bodyPixelSize
                 font.weight: Font.Normal
                 textColor: root.model.gold
                 onClicked: root.model.switchToSetupKey()
@@ -83,6 +87,7 @@ Item {
             Layout.bottomMargin: notice.visible ? 0 : root.hintBottomMargin
             text: camera.session.cameraWorking ? qsTr("Hold the QR code inside the frame")
                                                : qsTr("Show the QR code on this screen")
+            font.pixelSize: root.bodyPixelSize
             color: root.model.ink
         }
         // A code was read but refused: scanning goes on, and the user knows it was seen.
@@ -98,6 +103,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: root.model.scanNotice
+            font.pixelSize: root.bodyPixelSize
             color: root.model.danger
         }
     }

@@ -15,11 +15,17 @@ Drawer {
     required property color titleColor
     required property color actionColor
     property bool large: true
+    // Takes the keyboard when the sheet opens; selected first where the text is to be replaced.
+    property SheetField firstField: null
+    property bool selectFirstField: false
     default property alias content: body.data
 
     readonly property real largeFraction: 0.92
     readonly property real mediumFraction: 0.5
     readonly property real contentPadding: 22
+    readonly property real cornerRadius: 12
+    // Body text: the size the main screen's texts are drawn around.
+    readonly property real bodyPixelSize: 17
 
     signal dismissed
     signal closeClicked
@@ -30,6 +36,7 @@ Drawer {
     width: parent ? parent.width : 0
     height: parent ? parent.height * (large ? largeFraction : mediumFraction) : 0
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // Nothing on these screens animates.
     enter: Transition {}
@@ -38,10 +45,28 @@ Drawer {
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
     onClosed: dismissed()
+    onOpened: {
+        if (!firstField)
+            return;
+        firstField.forceActiveFocus(Qt.TabFocusReason);
+        if (selectFirstField)
+            firstField.selectAll();
+    }
 
-    background: Rectangle {
-        color: root.sheetColor
-        radius: 12
+    // Rounded at the top only: the sheet runs into the window's bottom edge.
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            color: root.sheetColor
+            radius: root.cornerRadius
+        }
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: root.cornerRadius
+            color: root.sheetColor
+        }
     }
 
     ColumnLayout {

@@ -12,8 +12,12 @@ TextField {
     required property color fillColor
 
     Layout.fillWidth: true
+    font.pixelSize: 17
     color: textColor
     placeholderTextColor: placeholderColor
+    // Selected text in the screen's own colours, inverted.
+    selectionColor: textColor
+    selectedTextColor: fillColor
     Accessible.name: placeholderText
 
     background: Rectangle {

@@ -18,6 +18,7 @@ Pressable {
     implicitWidth: label.implicitWidth + 2 * cornerRadius
     implicitHeight: slabHeight
     Layout.fillWidth: true
+    focusRadius: cornerRadius + 4
 
     font.pixelSize: labelPixelSize
     font.weight: Font.DemiBold

@@ -9,6 +9,8 @@ Item {
 
     property string text
     property font font
+    // The focus mark's corners, for a mark that follows the button's own shape.
+    property real focusRadius: 6
     readonly property alias pressed: mouse.pressed
     readonly property bool down: pressed
 
@@ -28,5 +30,15 @@ Item {
 
         anchors.fill: parent
         onClicked: root.clicked()
+    }
+    // Where the keyboard is, in gold, a little outside the button; a click does not move it.
+    Outline {
+        objectName: "focusMark"
+        anchors.fill: parent
+        anchors.margins: -4
+        z: 1
+        cornerRadius: root.focusRadius
+        lineWidth: 2
+        visible: root.activeFocus
     }
 }
