@@ -13,27 +13,20 @@ Rectangle {
     required property string label
     required property string secret
     required property double now
-    required property color cardColor
-    required property color ink
-    required property color gold
-    required property color danger
 
     signal copy
     signal edit
     signal remove
 
-    readonly property real padding: 18
     readonly property real ringSize: 58
     readonly property real ringLine: 4
-    readonly property real trackOpacity: 0.2
     readonly property rowFace face: RowFaces.at(secret, now)
 
-    implicitHeight: content.implicitHeight + 2 * padding
-    color: cardColor
-    radius: 22
+    implicitHeight: content.implicitHeight + 2 * Theme.cardPadding
+    color: Theme.card
+    radius: Theme.cardRadius
     Accessible.role: Accessible.Button
-    Accessible.name: qsTr("%1, %2, code %3, %n seconds left", "", face.secondsLeft)
-                     .arg(issuer).arg(label).arg(face.spokenCode)
+    Accessible.name: face.spokenCard(issuer, label)
     Accessible.onPressAction: root.copy()
     Accessible.focusable: true
     activeFocusOnTab: true
@@ -53,7 +46,7 @@ Rectangle {
         anchors.fill: parent
         z: 1
         cornerRadius: root.radius
-        lineWidth: 2
+        lineWidth: Theme.focusLine
         visible: root.activeFocus
     }
 
@@ -61,8 +54,8 @@ Rectangle {
         id: content
 
         anchors.fill: parent
-        anchors.margins: root.padding
-        spacing: 12
+        anchors.margins: Theme.cardPadding
+        spacing: Theme.gap
 
         ColumnLayout {
             Layout.fillWidth: true
@@ -73,27 +66,27 @@ Rectangle {
                 text: root.issuer
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: 13
+                font.pixelSize: Theme.captionSize
                 font.weight: Font.Medium
-                color: root.gold
+                color: Theme.gold
             }
             Text {
                 Layout.fillWidth: true
                 text: root.label
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: 18
+                font.pixelSize: Theme.labelSize
                 font.family: "serif"
-                color: root.ink
+                color: Theme.ink
             }
             Text {
                 objectName: "code"
                 Layout.topMargin: 4
                 text: root.face.shownCode
-                font.pixelSize: 40
+                font.pixelSize: Theme.codeSize
                 font.weight: Font.Medium
                 font.family: "monospace"
-                color: root.face.nearEnd ? root.danger : root.ink
+                color: root.face.nearEnd ? Theme.danger : Theme.ink
             }
             RowLayout {
                 Layout.topMargin: 6
@@ -102,15 +95,13 @@ Rectangle {
                 TextAction {
                     objectName: "edit"
                     text: qsTr("Edit")
-                    font.pixelSize: 15
-                    textColor: root.gold
+                    font.pixelSize: Theme.subheadSize
                     onClicked: root.edit()
                 }
                 TextAction {
                     objectName: "remove"
                     text: qsTr("Remove")
-                    font.pixelSize: 15
-                    textColor: root.gold
+                    font.pixelSize: Theme.subheadSize
                     onClicked: root.remove()
                 }
             }
@@ -128,16 +119,16 @@ Rectangle {
                 height: width
                 lineWidth: root.ringLine
                 fraction: root.face.arcFraction
-                trackColor: Qt.rgba(root.ink.r, root.ink.g, root.ink.b, root.trackOpacity)
-                arcColor: root.face.nearEnd ? root.danger : root.gold
+                trackColor: Theme.ringTrack
+                arcColor: root.face.nearEnd ? Theme.danger : Theme.gold
             }
             Text {
                 objectName: "secondsLeft"
                 anchors.centerIn: parent
-                text: qsTr("%1").arg(root.face.secondsLeft)
-                font.pixelSize: 16
+                text: String(root.face.secondsLeft)
+                font.pixelSize: Theme.calloutSize
                 font.family: "monospace"
-                color: root.ink
+                color: Theme.ink
             }
         }
     }

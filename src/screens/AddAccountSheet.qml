@@ -14,9 +14,6 @@ Sheet {
 
     shown: model.typing
     title: qsTr("Setup key")
-    sheetColor: model.bg
-    titleColor: model.ink
-    actionColor: model.gold
     onDismissed: model.typing = false
     onCloseClicked: model.closeSetupKeyEntry()
     firstField: accountName
@@ -25,8 +22,10 @@ Sheet {
         Layout.fillWidth: true
         text: qsTr("Type the key shown under the QR code, or paste the otpauth link.")
         wrapMode: Text.Wrap
-        font.pixelSize: root.bodyPixelSize
-        color: root.model.muted
+        font.pixelSize: Theme.bodySize
+        color: Theme.muted
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     SheetField {
         id: accountName
@@ -35,9 +34,6 @@ Sheet {
         placeholderText: qsTr("Account name")
         text: root.model.accountName
         onTextEdited: root.model.accountName = text
-        textColor: root.model.ink
-        placeholderColor: root.model.muted
-        fillColor: root.model.card
     }
     SheetField {
         objectName: "setupKey"
@@ -46,9 +42,6 @@ Sheet {
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         text: root.model.setupKey
         onTextEdited: root.model.setupKey = text
-        textColor: root.model.ink
-        placeholderColor: root.model.muted
-        fillColor: root.model.card
     }
     Text {
         objectName: "sheetMessage"
@@ -57,8 +50,8 @@ Sheet {
         text: root.model.error
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: root.bodyPixelSize
-        color: root.model.danger
+        font.pixelSize: Theme.bodySize
+        color: Theme.danger
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
     }

@@ -12,14 +12,13 @@ Rectangle {
     required property AccountStore store
     readonly property ScreenModel model: screenModel
     readonly property bool hasAccounts: store.count > 0
-    readonly property real sideMargin: 22
     // While the cover, a sheet or the dialog is up, nothing under it takes the keyboard.
     readonly property bool overlaid: screenModel.scanning || screenModel.typing
                                      || screenModel.editorShown || screenModel.removalShown
     // The last item on the screen that had the keyboard, to give it back after an overlay.
     property Item focusOnScreen: null
 
-    color: screenModel.bg
+    color: Theme.bg
 
     ScreenModel {
         id: screenModel
@@ -42,8 +41,8 @@ Rectangle {
         anchors.fill: parent
         enabled: !root.overlaid
         onEnabledChanged: if (enabled && root.focusOnScreen) root.focusOnScreen.forceActiveFocus()
-        anchors.leftMargin: root.sideMargin
-        anchors.rightMargin: root.sideMargin
+        anchors.leftMargin: Theme.screenMargin
+        anchors.rightMargin: Theme.screenMargin
         spacing: 0
 
         Text {
@@ -51,30 +50,35 @@ Rectangle {
             Layout.topMargin: 18
             text: qsTr("Authenticator")
             wrapMode: Text.Wrap
-            font.pixelSize: 34
+            font.pixelSize: Theme.titleSize
             font.weight: Font.Medium
             font.family: "serif"
-            color: screenModel.ink
+            color: Theme.ink
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Text {
             objectName: "hint"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             Layout.topMargin: 4
             text: root.hasAccounts ? qsTr("Tap a code to copy it")
                                    : qsTr("Scan the code on the computer")
             wrapMode: Text.Wrap
-            font.pixelSize: 16
-            color: screenModel.muted
+            font.pixelSize: Theme.calloutSize
+            color: Theme.muted
         }
         Text {
             Layout.fillWidth: true
             Layout.topMargin: 8
             Layout.bottomMargin: 18
             text: qsTr("This app shows the 6-digit code. You type that code on the computer. There is no PIN to enter here.")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             wrapMode: Text.Wrap
-            font.pixelSize: 15
-            color: screenModel.muted
+            font.pixelSize: Theme.subheadSize
+            color: Theme.muted
         }
         Text {
             objectName: "message"
@@ -84,8 +88,8 @@ Rectangle {
             text: screenModel.error
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: 15
-            color: screenModel.danger
+            font.pixelSize: Theme.subheadSize
+            color: Theme.danger
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
         }
@@ -95,8 +99,8 @@ Rectangle {
             Layout.bottomMargin: 8
             visible: screenModel.copied
             text: qsTr("Copied")
-            font.pixelSize: 14
-            color: screenModel.copiedGreen
+            font.pixelSize: Theme.footnoteSize
+            color: Theme.copiedGreen
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
         }
@@ -109,7 +113,7 @@ Rectangle {
             Layout.fillHeight: true
             visible: root.hasAccounts
             clip: true
-            spacing: 12
+            spacing: Theme.gap
             currentIndex: -1
             boundsBehavior: Flickable.StopAtBounds
             model: root.store
@@ -122,7 +126,7 @@ Rectangle {
                 width: 3
                 height: list.visibleArea.heightRatio * (list.height - 4)
                 radius: 1.5
-                color: screenModel.muted
+                color: Theme.muted
                 visible: list.moving
             }
 
@@ -132,10 +136,6 @@ Rectangle {
 
                 width: list.width
                 now: screenModel.now
-                cardColor: screenModel.card
-                ink: screenModel.ink
-                gold: screenModel.gold
-                danger: screenModel.danger
                 onCopy: screenModel.copyCode(id)
                 onEdit: screenModel.startEditing(id)
                 onRemove: screenModel.askToRemove(id)
@@ -148,7 +148,6 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: !root.hasAccounts
-            textColor: screenModel.muted
         }
 
         GoldButtonStyle {
@@ -162,8 +161,7 @@ Rectangle {
             Layout.topMargin: 14
             Layout.bottomMargin: 14
             text: qsTr("Enter a setup key")
-            font.pixelSize: 16
-            textColor: screenModel.gold
+            font.pixelSize: Theme.calloutSize
             onClicked: screenModel.openSetupKeyEntry()
         }
     }

@@ -15,9 +15,6 @@ Sheet {
     shown: model.editorShown
     large: false
     title: qsTr("Edit account")
-    sheetColor: model.bg
-    titleColor: model.ink
-    actionColor: model.gold
     onDismissed: model.editorShown = false
     onCloseClicked: model.closeEditor()
     firstField: editName
@@ -27,8 +24,10 @@ Sheet {
         Layout.fillWidth: true
         text: qsTr("Change the name, or remove this account and scan the computer again.")
         wrapMode: Text.Wrap
-        font.pixelSize: root.bodyPixelSize
-        color: root.model.muted
+        font.pixelSize: Theme.bodySize
+        color: Theme.muted
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     SheetField {
         id: editName
@@ -37,9 +36,6 @@ Sheet {
         placeholderText: qsTr("Account name")
         text: root.model.editName
         onTextEdited: root.model.editName = text
-        textColor: root.model.ink
-        placeholderColor: root.model.muted
-        fillColor: root.model.card
     }
     GoldButtonStyle {
         objectName: "save"
@@ -52,8 +48,8 @@ Sheet {
         Layout.topMargin: 8
         Layout.bottomMargin: 8
         text: qsTr("Remove this account")
-        font.pixelSize: 16
-        textColor: root.model.danger
+        font.pixelSize: Theme.calloutSize
+        textColor: Theme.danger
         onClicked: root.model.removeFromEditor()
     }
     Item {

@@ -7,7 +7,6 @@ import Varnok.Style
 ColumnLayout {
     id: root
 
-    required property color textColor
     readonly property real markSize: 168
 
     spacing: 0
@@ -29,8 +28,8 @@ ColumnLayout {
         text: qsTr("Point the camera at the QR code in Admin.")
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 16
-        color: root.textColor
+        font.pixelSize: Theme.calloutSize
+        color: Theme.muted
     }
     Item {
         Layout.fillHeight: true

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Varnok.Screens // Qt 6.4 does not show a module its own C++ types without it
+import Varnok.Style
 
 // Every removal passes through here. Closing it any other way (Escape, a click outside)
 // writes the pending account back to absent and removes nothing.
@@ -32,20 +33,21 @@ Dialog {
 
     // The screen's own dark colour with an outline, so the dialog stands apart from the cards.
     background: Rectangle {
-        color: root.model.bg
+        color: Theme.bg
         radius: 14
         border.width: 1
-        border.color: root.model.muted
+        border.color: Theme.muted
     }
     header: Text {
         padding: 20
         bottomPadding: 4
         text: root.title
-        font.pixelSize: 17
+        font.pixelSize: Theme.bodySize
         font.weight: Font.DemiBold
         horizontalAlignment: Text.AlignHCenter
-        color: root.model.ink
+        color: Theme.ink
         Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
 
     Text {
@@ -53,7 +55,7 @@ Dialog {
         text: qsTr("You can scan the computer or enter the setup key again after it is removed.")
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        color: root.model.muted
+        color: Theme.muted
     }
 
     footer: RowLayout {
@@ -64,8 +66,8 @@ Dialog {
             Layout.fillWidth: true
             Layout.preferredHeight: 48
             text: qsTr("Remove")
-            font.pixelSize: 17
-            textColor: root.model.danger
+            font.pixelSize: Theme.bodySize
+            textColor: Theme.danger
             onClicked: root.model.confirmRemove()
         }
         TextAction {
@@ -75,8 +77,7 @@ Dialog {
             Layout.fillWidth: true
             Layout.preferredHeight: 48
             text: qsTr("Cancel")
-            font.pixelSize: 17
-            textColor: root.model.gold
+            font.pixelSize: Theme.bodySize
             onClicked: root.model.cancelRemove()
         }
     }

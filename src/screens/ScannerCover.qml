@@ -15,15 +15,13 @@ Item {
     readonly property real barTopMargin: 12
     readonly property real hintBottomMargin: 36
     readonly property real spacing: 8
-    // Body text: the size the main screen's texts are drawn around.
-    readonly property real bodyPixelSize: 17
 
     focus: true
     Keys.onEscapePressed: model.closeScanner()
 
     Rectangle {
         anchors.fill: parent
-        color: root.model.bg
+        color: Theme.bg
     }
     // Nothing under the cover takes a touch while it is up.
     MouseArea {
@@ -44,7 +42,7 @@ Item {
         objectName: "noCamera"
         anchors.fill: parent
         visible: !camera.session.cameraWorking
-        color: root.model.bg
+        color: Theme.bg
     }
 
     ColumnLayout {
@@ -61,9 +59,9 @@ Item {
             TextAction {
                 objectName: "close"
                 text: qsTr("Close")
-                font.pixelSize: root.bodyPixelSize
+                font.pixelSize: Theme.bodySize
                 font.weight: Font.Normal
-                textColor: root.model.ink
+                textColor: Theme.ink
                 onClicked: root.model.closeScanner()
             }
             Item {
@@ -72,9 +70,9 @@ Item {
             TextAction {
                 objectName: "setupKey"
                 text: qsTr("Setup key")
-                font.pixelSize: root.bodyPixelSize
+                font.pixelSize: Theme.bodySize
                 font.weight: Font.Normal
-                textColor: root.model.gold
+                textColor: Theme.gold
                 onClicked: root.model.switchToSetupKey()
             }
         }
@@ -87,8 +85,8 @@ Item {
             Layout.bottomMargin: notice.visible ? 0 : root.hintBottomMargin
             text: camera.session.cameraWorking ? qsTr("Hold the QR code inside the frame")
                                                : qsTr("Show the QR code on this screen")
-            font.pixelSize: root.bodyPixelSize
-            color: root.model.ink
+            font.pixelSize: Theme.bodySize
+            color: Theme.ink
         }
         // A code was read but refused: scanning goes on, and the user knows it was seen.
         Text {
@@ -103,8 +101,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: root.model.scanNotice
-            font.pixelSize: root.bodyPixelSize
-            color: root.model.danger
+            font.pixelSize: Theme.bodySize
+            color: Theme.danger
         }
     }
 

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Varnok.Style
 
 // A sheet over the main screen: shown exactly while `shown` holds, with a bar of its title and
 // a "Close" button. The user may also swipe it down, press Escape or click outside; then it
@@ -11,9 +12,6 @@ Drawer {
 
     required property bool shown
     required property string title
-    required property color sheetColor
-    required property color titleColor
-    required property color actionColor
     property bool large: true
     // Takes the keyboard when the sheet opens; selected first where the text is to be replaced.
     property SheetField firstField: null
@@ -22,10 +20,7 @@ Drawer {
 
     readonly property real largeFraction: 0.92
     readonly property real mediumFraction: 0.5
-    readonly property real contentPadding: 22
     readonly property real cornerRadius: 12
-    // Body text: the size the main screen's texts are drawn around.
-    readonly property real bodyPixelSize: 17
 
     signal dismissed
     signal closeClicked
@@ -38,9 +33,22 @@ Drawer {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    // Nothing on these screens animates.
-    enter: Transition {}
-    exit: Transition {}
+    // Nothing on these screens animates: the sheet is in place at once. The drawer stands
+    // where its position says, which only a transition sets.
+    enter: Transition {
+        NumberAnimation {
+            property: "position"
+            to: 1
+            duration: 0
+        }
+    }
+    exit: Transition {
+        NumberAnimation {
+            property: "position"
+            to: 0
+            duration: 0
+        }
+    }
 
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
@@ -57,7 +65,7 @@ Drawer {
     background: Item {
         Rectangle {
             anchors.fill: parent
-            color: root.sheetColor
+            color: Theme.bg
             radius: root.cornerRadius
         }
         Rectangle {
@@ -65,7 +73,7 @@ Drawer {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: root.cornerRadius
-            color: root.sheetColor
+            color: Theme.bg
         }
     }
 
@@ -83,18 +91,18 @@ Drawer {
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("Close")
-                font.pixelSize: 17
+                font.pixelSize: Theme.bodySize
                 font.weight: Font.Normal
-                textColor: root.actionColor
                 onClicked: root.closeClicked()
             }
             Text {
                 anchors.centerIn: parent
                 text: root.title
-                font.pixelSize: 17
+                font.pixelSize: Theme.bodySize
                 font.weight: Font.DemiBold
-                color: root.titleColor
+                color: Theme.ink
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
         }
         ColumnLayout {
@@ -102,7 +110,7 @@ Drawer {
 
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.margins: root.contentPadding
+            Layout.margins: Theme.screenMargin
             spacing: 14
         }
     }

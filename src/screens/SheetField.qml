@@ -2,29 +2,27 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Varnok.Style
 
 // A one-line text field with a rounded border; its title shows while it is empty.
 TextField {
     id: root
 
-    required property color textColor
-    required property color placeholderColor
-    required property color fillColor
 
     Layout.fillWidth: true
-    font.pixelSize: 17
-    color: textColor
-    placeholderTextColor: placeholderColor
+    font.pixelSize: Theme.bodySize
+    color: Theme.ink
+    placeholderTextColor: Theme.muted
     // Selected text in the screen's own colours, inverted.
-    selectionColor: textColor
-    selectedTextColor: fillColor
+    selectionColor: Theme.ink
+    selectedTextColor: Theme.card
     Accessible.name: placeholderText
 
     background: Rectangle {
         implicitHeight: 40
         radius: 8
-        color: root.fillColor
+        color: Theme.card
         border.width: 1
-        border.color: root.activeFocus ? root.textColor : root.placeholderColor
+        border.color: root.activeFocus ? Theme.ink : Theme.muted
     }
 }

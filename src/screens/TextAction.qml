@@ -6,7 +6,7 @@ import Varnok.Style
 Pressable {
     id: root
 
-    required property color textColor
+    property color textColor: Theme.gold
     readonly property real pressedOpacity: 0.5
     readonly property alias contentItem: label
 

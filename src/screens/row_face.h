@@ -23,6 +23,9 @@ public:
     QString spokenCode;                            // "2 8 7 0 8 2": read out digit by digit
 
     static RowFace at(const QString &secret, double now);
+    // What a screen reader says for the card: "ACME, alice, code 2 8 7 0 8 2, 14 seconds left".
+    // Issuer and label are taken as they are, even when they hold a "%1".
+    Q_INVOKABLE QString spokenCard(const QString &issuer, const QString &label) const;
 };
 
 // Lets a card ask for its face: `RowFaces.at(secret, now)`.

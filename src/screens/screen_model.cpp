@@ -1,6 +1,5 @@
 #include "screen_model.h"
 
-#include "palette.h"
 #include "secret_clipboard.h"
 
 #include <QDateTime>
@@ -270,31 +269,3 @@ void ScreenModel::setPendingDelete(std::optional<Totp::Account> account)
         emit pendingDeleteChanged();
 }
 
-QColor ScreenModel::bg()
-{
-    return Palette::bg();
-}
-QColor ScreenModel::card()
-{
-    return Palette::card();
-}
-QColor ScreenModel::ink()
-{
-    return Palette::ink();
-}
-QColor ScreenModel::muted()
-{
-    return Palette::muted();
-}
-QColor ScreenModel::gold()
-{
-    return Palette::gold();
-}
-QColor ScreenModel::danger()
-{
-    return Palette::danger();
-}
-QColor ScreenModel::copiedGreen()
-{
-    return Palette::copiedGreen();
-}

@@ -4,7 +4,6 @@
 #include "account_value.h"
 #include "scanner_actions.h"
 
-#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -43,13 +42,6 @@ class ScreenModel : public QObject {
     Q_PROPERTY(QString scanNotice READ scanNotice NOTIFY scanNoticeChanged)
     // What the scanner cover hands its camera view: `scanFound` and `scanFailed`.
     Q_PROPERTY(ScannerActions scannerActions READ scannerActions CONSTANT)
-    Q_PROPERTY(QColor bg READ bg CONSTANT)
-    Q_PROPERTY(QColor card READ card CONSTANT)
-    Q_PROPERTY(QColor ink READ ink CONSTANT)
-    Q_PROPERTY(QColor muted READ muted CONSTANT)
-    Q_PROPERTY(QColor gold READ gold CONSTANT)
-    Q_PROPERTY(QColor danger READ danger CONSTANT)
-    Q_PROPERTY(QColor copiedGreen READ copiedGreen CONSTANT)
 
 public:
     using Clock = std::function<double()>; // seconds since 1970, UTC
@@ -86,14 +78,6 @@ public:
     void setRemovalShown(bool shown);
     const QTimer &timer() const { return timer_; }
     ScannerActions scannerActions();
-
-    static QColor bg();
-    static QColor card();
-    static QColor ink();
-    static QColor muted();
-    static QColor gold();
-    static QColor danger();
-    static QColor copiedGreen();
 
     // Run by the main screen.
     Q_INVOKABLE void tick(double instant);

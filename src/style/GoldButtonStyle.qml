@@ -9,7 +9,6 @@ Pressable {
 
     readonly property real slabHeight: 56
     readonly property real cornerRadius: 18
-    readonly property real labelPixelSize: 17
     readonly property real pressedOpacity: 0.82
     readonly property alias background: fill
     readonly property alias contentItem: label
@@ -20,7 +19,7 @@ Pressable {
     Layout.fillWidth: true
     focusRadius: cornerRadius + 4
 
-    font.pixelSize: labelPixelSize
+    font.pixelSize: Theme.bodySize
     font.weight: Font.DemiBold
     opacity: down ? pressedOpacity : 1
 
@@ -29,7 +28,7 @@ Pressable {
 
         width: root.width
         height: root.height
-        color: StyleColours.gold
+        color: Theme.gold
         radius: root.cornerRadius
     }
     Text {
@@ -40,7 +39,7 @@ Pressable {
         height: root.height
         text: root.text
         font: root.font
-        color: StyleColours.bg
+        color: Theme.bg
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

@@ -16,7 +16,7 @@ Item {
         anchors.margins: -root.lineWidth / 2
         radius: root.cornerRadius + root.lineWidth / 2
         color: "transparent"
-        border.color: StyleColours.gold
+        border.color: Theme.gold
         border.width: root.lineWidth
     }
 }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Varnok.Style // Qt 6.4 does not show a module its own C++ types without it
 
 // What makes a button, without the controls library, so that the main screen loads nothing
 // beyond Qt Quick: a title, a click from the mouse, from Space or Enter while it has keyboard
@@ -38,7 +39,7 @@ Item {
         anchors.margins: -4
         z: 1
         cornerRadius: root.focusRadius
-        lineWidth: 2
+        lineWidth: Theme.focusLine
         visible: root.activeFocus
     }
 }

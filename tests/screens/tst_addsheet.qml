@@ -71,6 +71,9 @@ TestCase {
         click(findChild(view, "enterKey"));
         const sheet = findChild(view, "addSheet");
         tryVerify(() => sheet.opened);
+        // In place at once, its bottom on the window's bottom edge.
+        compare(sheet.position, 1);
+        compare(sheet.y + sheet.height, view.height);
         return sheet;
     }
 

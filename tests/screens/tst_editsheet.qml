@@ -56,6 +56,9 @@ TestCase {
         click(findChild(findChild(view, "list").itemAtIndex(index), "edit"));
         const sheet = findChild(view, "editSheet");
         tryVerify(() => sheet.opened);
+        // In place at once, its bottom on the window's bottom edge.
+        compare(sheet.position, 1);
+        compare(sheet.y + sheet.height, view.height);
         return sheet;
     }
 

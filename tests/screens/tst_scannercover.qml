@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
 import Varnok.Screens
+import Varnok.Style
 import VarnokTest
 
 // The cover over the main screen: its layers and bar, its four ways out, and what a scan does.
@@ -89,9 +90,9 @@ TestCase {
         compare(hintAt.y + hint.height, cover.height - 36);
         fuzzyCompare(hintAt.x + hint.width / 2, cover.width / 2, 0.5);
         // As text: the palette's colours carry more precision than a QML colour keeps.
-        compare(String(close.textColor), String(view.model.ink));
-        compare(String(setupKey.textColor), String(view.model.gold));
-        compare(String(hint.color), String(view.model.ink));
+        compare(String(close.textColor), String(Theme.ink));
+        compare(String(setupKey.textColor), String(Theme.gold));
+        compare(String(hint.color), String(Theme.ink));
 
         // Back to front: the picture, the controls, the frame.
         const layers = Array.from(cover.children).filter(child => child.visible);
@@ -171,7 +172,7 @@ TestCase {
         const view = makeView([]);
         const cover = openCover(view);
         tryVerify(() => findChild(cover, "noCamera").visible);
-        compare(String(findChild(cover, "noCamera").color), String(view.model.bg));
+        compare(String(findChild(cover, "noCamera").color), String(Theme.bg));
         compare(findChild(cover, "hint").text, "Show the QR code on this screen");
         verify(view.model.scanning);
 

@@ -102,6 +102,8 @@ private slots:
     void scannerActionsOutliveNoModel();
     void rowFace_data();
     void rowFace();
+    void spokenCard_data();
+    void spokenCard();
 };
 
 void TestScreenModel::initialState()
@@ -116,8 +118,6 @@ void TestScreenModel::initialState()
     QVERIFY(m.timer().isActive());
     QCOMPARE(m.timer().interval(), 1000);
     QCOMPARE(m.timer().timerType(), Qt::PreciseTimer);
-    QCOMPARE(ScreenModel::bg(), QColor::fromRgbF(0.031f, 0.067f, 0.059f));
-    QCOMPARE(ScreenModel::danger(), QColor::fromRgbF(0.906f, 0.698f, 0.643f));
 }
 
 void TestScreenModel::tickSetsNow()
@@ -681,6 +681,37 @@ void TestScreenModel::rowFace()
     QCOMPARE(face.shownCode[3], u' ');
     if (!shown.isEmpty())
         QCOMPARE(face.shownCode, shown);
+}
+
+// A name and issuer are read as typed, even with "%1" in them; one second is singular.
+void TestScreenModel::spokenCard_data()
+{
+    QTest::addColumn<QString>("issuer");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<double>("now");
+    QTest::addColumn<QString>("spoken");
+    // RFC 6238's SHA-1 key: at 59 s the code is 287082, with 1 second left.
+    const QString rfc = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+    QTest::newRow("plain") << "ACME" << "alice" << rfc << 45.0
+                           << "ACME, alice, code 2 8 7 0 8 2, 15 seconds left";
+    QTest::newRow("one second") << "ACME" << "alice" << rfc << 59.0
+                                << "ACME, alice, code 2 8 7 0 8 2, 1 second left";
+    QTest::newRow("placeholders in the texts")
+        << "Initech 100%" << "%1 ops %2" << rfc << 45.0
+        << "Initech 100%, %1 ops %2, code 2 8 7 0 8 2, 15 seconds left";
+    QTest::newRow("no code") << "Old" << "carol" << "0189" << 45.0
+                             << "Old, carol, code not available, 15 seconds left";
+}
+
+void TestScreenModel::spokenCard()
+{
+    QFETCH(QString, issuer);
+    QFETCH(QString, label);
+    QFETCH(QString, secret);
+    QFETCH(double, now);
+    QFETCH(QString, spoken);
+    QCOMPARE(RowFace::at(secret, now).spokenCard(issuer, label), spoken);
 }
 
 QTEST_MAIN(TestScreenModel)
