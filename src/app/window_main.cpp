@@ -2,22 +2,18 @@
 #include "instance_host.h"
 #include "opened_link.h"
 #include "prefetching_item_store.h"
+#include "qml_modules.h"
 #include "scene_graph.h"
 #include "secret_service_item_store.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 
 #include <memory>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Varnok_ScannerPlugin)
-Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
 
 // The one instance: the window, the store and the links that reach it.
 extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHost &host)
@@ -33,8 +29,7 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
         std::fputs("varnok-authenticator: links from later launches cannot be received\n", stderr);
 
     QQmlEngine engine;
-    // Qt 6.4 has no loadFromModule: modules live under this resource path.
-    engine.addImportPath(QStringLiteral(":/qt/qml"));
+    useAppQmlModules(engine);
     QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/App/Main.qml")));
 
     AccountStore store(std::move(items));

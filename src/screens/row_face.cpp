@@ -25,10 +25,10 @@ qint64 elapsedInPeriod(double now)
 
 QString RowFace::spokenCard(const QString &issuer, const QString &label) const
 {
-    const QString left = secondsLeft == 1
-                             ? QCoreApplication::translate("RowFace", "1 second left")
-                             : QCoreApplication::translate("RowFace", "%1 seconds left")
-                                   .arg(secondsLeft);
+    const QString left =
+        secondsLeft == 1
+            ? QCoreApplication::translate("RowFace", "1 second left")
+            : QCoreApplication::translate("RowFace", "%1 seconds left").arg(secondsLeft);
     const QString code = QCoreApplication::translate("RowFace", "code %1").arg(spokenCode);
     return QStringList{issuer, label, code, left}.join(QStringLiteral(", "));
 }

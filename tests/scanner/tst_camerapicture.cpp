@@ -1,4 +1,5 @@
 #include "fixture_display.h"
+#include "qml_modules.h"
 #include "scanner_actions.h"
 #include "scanner_session.h"
 #include "scripted_camera_source.h"
@@ -10,11 +11,8 @@
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Varnok_ScannerPlugin)
 
 namespace {
 
@@ -57,7 +55,7 @@ private slots:
     void framesFillTheViewCropped()
     {
         QQuickView view;
-        view.engine()->addImportPath(QStringLiteral(":/qt/qml"));
+        useAppQmlModules(*view.engine());
         view.setInitialProperties(
             {{QStringLiteral("actions"), QVariant::fromValue(ScannerActions{})}});
         view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -693,15 +693,19 @@ void TestScreenModel::spokenCard_data()
     QTest::addColumn<QString>("spoken");
     // RFC 6238's SHA-1 key: at 59 s the code is 287082, with 1 second left.
     const QString rfc = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
-    QTest::newRow("plain") << "ACME" << "alice" << rfc << 45.0
+    QTest::newRow("plain") << "ACME"
+                           << "alice" << rfc << 45.0
                            << "ACME, alice, code 2 8 7 0 8 2, 15 seconds left";
-    QTest::newRow("one second") << "ACME" << "alice" << rfc << 59.0
+    QTest::newRow("one second") << "ACME"
+                                << "alice" << rfc << 59.0
                                 << "ACME, alice, code 2 8 7 0 8 2, 1 second left";
     QTest::newRow("placeholders in the texts")
-        << "Initech 100%" << "%1 ops %2" << rfc << 45.0
+        << "Initech 100%"
+        << "%1 ops %2" << rfc << 45.0
         << "Initech 100%, %1 ops %2, code 2 8 7 0 8 2, 15 seconds left";
-    QTest::newRow("no code") << "Old" << "carol" << "0189" << 45.0
-                             << "Old, carol, code not available, 15 seconds left";
+    QTest::newRow("no code") << "Old"
+                             << "carol"
+                             << "0189" << 45.0 << "Old, carol, code not available, 15 seconds left";
 }
 
 void TestScreenModel::spokenCard()

@@ -1,5 +1,6 @@
 #include "account_store.h"
 #include "memory_item_store.h"
+#include "qml_modules.h"
 #include "qr_frames.h"
 #include "scanner_session.h"
 #include "screen_reader.h"
@@ -13,14 +14,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
-
-Q_IMPORT_QML_PLUGIN(Varnok_ScannerPlugin)
-Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
 
 namespace {
 
@@ -211,12 +207,7 @@ public slots:
         ScannerSession::setSourceFactory(&makeScriptedCamera);
     }
 
-    // The modules are linked in; their qmldir files are in the resources, which Qt 6.4 does not
-    // search.
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral(":/qt/qml"));
-    }
+    void qmlEngineAvailable(QQmlEngine *engine) { useAppQmlModules(*engine); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_screens, Setup)

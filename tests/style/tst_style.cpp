@@ -1,19 +1,14 @@
+#include "qml_modules.h"
+
 #include <QObject>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
-
-Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
 
 class Setup : public QObject {
     Q_OBJECT
 
 public slots:
-    // The module is linked in; its qmldir is in the resources, which Qt 6.4 does not search.
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral(":/qt/qml"));
-    }
+    void qmlEngineAvailable(QQmlEngine *engine) { useAppQmlModules(*engine); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_style, Setup)

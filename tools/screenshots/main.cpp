@@ -1,6 +1,7 @@
 // Renders the main screen in each of its states to PNG files, at a phone's window size.
 //   screenshots FOLDER        (with QT_QPA_PLATFORM=offscreen where there is no display)
 #include "account_store.h"
+#include "qml_modules.h"
 #include "qr_frames.h"
 #include "scanner_session.h"
 #include "screen_model.h"
@@ -16,17 +17,12 @@
 #include <QImage>
 #include <QMap>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
 
 #include <cstdio>
 #include <functional>
-
-Q_IMPORT_QML_PLUGIN(Varnok_ScannerPlugin)
-Q_IMPORT_QML_PLUGIN(Varnok_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Varnok_StylePlugin)
 
 namespace {
 
@@ -99,8 +95,7 @@ bool render(const Scene &scene, const QDir &folder)
 {
     AccountStore store(std::make_unique<MemoryStore>(scene.accounts));
     QQuickView view;
-    // Qt 6.4 has no loadFromModule: modules live under this resource path.
-    view.engine()->addImportPath(QStringLiteral(":/qt/qml"));
+    useAppQmlModules(*view.engine());
     view.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(390, 844);
