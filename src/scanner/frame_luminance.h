@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+// Private to QrDecoder, with the decoding library's types (its own test reads it too).
 // The brightness of one frame as the decoder reads it, valid while this object lives. Formats
 // with a luma plane or luma bytes are read in place from the mapped frame; packed RGB is read
 // by the decoder itself; anything else (JPEG, 10-bit) is converted by Qt into `scratch`.

@@ -4,9 +4,24 @@
 
 #include <QPainter>
 
+#include <ZXing/DecodeHints.h>
+#include <ZXing/ImageView.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
+
+struct QrDecoder::Library {
+    QList<DetectedObject> decode(const ZXing::ImageView &image);
+
+    ZXing::DecodeHints hints;
+    // Light-on-dark codes (setup pages in dark mode) are found by reading the picture inverted:
+    // while nothing is found the decoder takes turns, so each polarity costs one decode per frame.
+    bool inverted = false;
+    std::vector<std::uint8_t> scratch;
+    std::vector<std::uint8_t> invertedScratch;
+};
 
 namespace {
 
@@ -49,21 +64,25 @@ QImage opaque(const QImage &picture)
 } // namespace
 
 QrDecoder::QrDecoder()
+    : library_(std::make_unique<Library>())
 {
-    hints_.setFormats(ZXing::BarcodeFormat::QRCode);
+    ZXing::DecodeHints &hints = library_->hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
     // A QR code is found at any angle without turning the picture.
-    hints_.setTryRotate(false);
+    hints.setTryRotate(false);
     // Reading a scaled-down copy as well, when nothing is found, nearly doubles the cost of the
     // usual frame (nothing in view yet) and is not needed for a code at arm's length.
-    hints_.setTryDownscale(false);
+    hints.setTryDownscale(false);
 }
+
+QrDecoder::~QrDecoder() = default;
 
 QList<DetectedObject> QrDecoder::decode(const QVideoFrame &frame)
 {
-    const FrameLuminance luminance(frame, scratch_);
+    const FrameLuminance luminance(frame, library_->scratch);
     if (!luminance.view())
         return {};
-    return decode(*luminance.view());
+    return library_->decode(*luminance.view());
 }
 
 QList<DetectedObject> QrDecoder::decode(const QImage &picture)
@@ -78,15 +97,16 @@ QList<DetectedObject> QrDecoder::decode(const QImage &picture)
         readable = readable.convertToFormat(QImage::Format_Grayscale8);
         format = ZXing::ImageFormat::Lum;
     }
-    return decode(ZXing::ImageView(readable.constBits(), readable.width(), readable.height(),
-                                   *format, int(readable.bytesPerLine())));
+    return library_->decode(ZXing::ImageView(readable.constBits(), readable.width(),
+                                             readable.height(), *format,
+                                             int(readable.bytesPerLine())));
 }
 
-QList<DetectedObject> QrDecoder::decode(const ZXing::ImageView &image)
+QList<DetectedObject> QrDecoder::Library::decode(const ZXing::ImageView &image)
 {
     const ZXing::Results results =
-        inverted_ ? ZXing::ReadBarcodes(invertedLuminance(image, invertedScratch_), hints_)
-                  : ZXing::ReadBarcodes(image, hints_);
+        inverted ? ZXing::ReadBarcodes(invertedLuminance(image, invertedScratch), hints)
+                 : ZXing::ReadBarcodes(image, hints);
     QList<DetectedObject> found;
     for (const ZXing::Result &result : results) {
         if (!result.isValid())
@@ -94,6 +114,6 @@ QList<DetectedObject> QrDecoder::decode(const ZXing::ImageView &image)
         found.append({true, QString::fromStdString(result.text())});
     }
     if (found.isEmpty())
-        inverted_ = !inverted_;
+        inverted = !inverted;
     return found;
 }

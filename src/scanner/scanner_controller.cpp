@@ -1,5 +1,7 @@
 #include "scanner_controller.h"
 
+#include "totp.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -94,7 +96,7 @@ void ScannerController::receive(const QList<DetectedObject> &objects)
     if (!first.machineReadable || !first.text)
         return;
     const QString &text = *first.text;
-    if (!text.contains(LinkMark, Qt::CaseSensitive) || !onFound)
+    if (!text.contains(Totp::LinkScheme, Qt::CaseSensitive) || !onFound)
         return;
     // The owner may close the view, and with it this controller, before it answers: call a copy
     // and look again afterwards.

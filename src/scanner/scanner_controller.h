@@ -32,9 +32,6 @@ public:
     void viewGone();
     bool handled() const { return handled_; }
 
-    // What a text must hold to be offered at all.
-    static inline const QString LinkMark = QStringLiteral("otpauth://");
-
     static QString permissionMessage();
     static QString cameraMessage();
 

@@ -1,6 +1,7 @@
 #include "screen_scanner.h"
 
 #include "screen_reader.h"
+#include "totp.h"
 
 #include <QPointer>
 
@@ -45,7 +46,7 @@ void ScreenScanner::receive(const QList<DetectedObject> &objects)
     QPointer self(this);
     for (const DetectedObject &object : objects) {
         if (!object.machineReadable || !object.text ||
-            !object.text->contains(ScannerController::LinkMark, Qt::CaseSensitive))
+            !object.text->contains(Totp::LinkScheme, Qt::CaseSensitive))
             continue;
         // The owner may close the view, and with it this scanner, before it answers.
         const ScannerController::Found found = onFound;

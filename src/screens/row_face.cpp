@@ -4,22 +4,9 @@
 
 #include <QCoreApplication>
 
-#include <cmath>
-
 namespace {
 
-constexpr qint64 Period = 30;
-constexpr qint64 NearEndAfter = 24; // elapsed seconds; 25 and more leave 5 or fewer
-
-// Whole seconds since 1970, truncated toward zero. The clock never gives an instant outside
-// the 64-bit range or before 1970; such a value counts as the start of a period.
-qint64 elapsedInPeriod(double now)
-{
-    if (!std::isfinite(now) || now >= 9.2e18 || now <= -9.2e18)
-        return 0;
-    const qint64 elapsed = static_cast<qint64>(now) % Period;
-    return elapsed < 0 ? elapsed + Period : elapsed;
-}
+constexpr int NearEndFrom = 5; // seconds left
 
 } // namespace
 
@@ -46,9 +33,8 @@ RowFace RowFace::at(const QString &secret, double now)
     } else {
         face.spokenCode = QCoreApplication::translate("RowFace", "not available");
     }
-    const qint64 elapsed = elapsedInPeriod(now);
-    face.secondsLeft = int(Period - elapsed);
-    face.nearEnd = elapsed > NearEndAfter;
-    face.arcFraction = double(face.secondsLeft) / double(Period);
+    face.secondsLeft = Totp::secondsLeft(now);
+    face.nearEnd = face.secondsLeft <= NearEndFrom;
+    face.arcFraction = double(face.secondsLeft) / double(Totp::Period);
     return face;
 }

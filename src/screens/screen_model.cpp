@@ -129,7 +129,7 @@ void ScreenModel::addFromEntry()
 {
     auto account = Totp::parse(setupKey_);
     if (!account)
-        account = Totp::parseSetupKey(accountName_, setupKey_, QStringLiteral("Varnok"));
+        account = Totp::parseSetupKey(accountName_, setupKey_, Totp::DefaultIssuer);
     if (!account) {
         setError(tr("That is not a VarnokOrbiT QR code or setup key."));
         return;
@@ -268,4 +268,3 @@ void ScreenModel::setPendingDelete(std::optional<Totp::Account> account)
     if (assign(pendingDelete_, AccountValue(std::move(account))))
         emit pendingDeleteChanged();
 }
-

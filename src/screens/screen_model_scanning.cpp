@@ -2,12 +2,6 @@
 
 #include <QPointer>
 
-namespace {
-
-const QString LinkMark = QStringLiteral("otpauth://");
-
-} // namespace
-
 ScannerActions ScreenModel::scannerActions()
 {
     // The view may outlive this model by a moment while the cover closes.
@@ -30,7 +24,7 @@ bool ScreenModel::scanFound(const QString &text)
         return false;
     if (!addLinkIn(text)) {
         // Scanning goes on, but the user should know the code was seen.
-        if (text.contains(LinkMark, Qt::CaseSensitive))
+        if (text.contains(Totp::LinkScheme, Qt::CaseSensitive))
             setScanNotice(tr("That is not a VarnokOrbiT QR code or setup key."));
         return false;
     }
@@ -41,7 +35,7 @@ bool ScreenModel::scanFound(const QString &text)
 
 bool ScreenModel::addLinkIn(const QString &text)
 {
-    const qsizetype start = text.indexOf(LinkMark, 0, Qt::CaseSensitive);
+    const qsizetype start = text.indexOf(Totp::LinkScheme, 0, Qt::CaseSensitive);
     if (start < 0)
         return false;
     // The parser trims white space and line breaks itself.

@@ -8,13 +8,22 @@ namespace Totp {
 
 namespace {
 
-constexpr qint64 Period = 30;
 constexpr std::uint32_t Modulus = 1'000'000;
 constexpr int Digits = 6;
 
 QString fallbackCode()
 {
     return QStringLiteral("------");
+}
+
+// Whole seconds since 1970, truncated toward zero. The clock never gives an instant outside
+// this range; it is refused rather than converted, which would be undefined behaviour.
+std::optional<qint64> wholeSeconds(double now)
+{
+    constexpr double Limit = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(now) || now >= Limit || now < -Limit)
+        return std::nullopt;
+    return static_cast<qint64>(now);
 }
 
 } // namespace
@@ -52,13 +61,16 @@ std::optional<QString> hotp(const QString &secret, qint64 counter)
 
 QString code(const QString &secret, double now)
 {
-    // The clock never gives these; treat them like an unusable secret rather than
-    // convert out of range, which is undefined behaviour.
-    constexpr double Limit = 9223372036854775808.0; // 2^63
-    if (!std::isfinite(now) || now >= Limit || now < -Limit)
-        return fallbackCode();
-    const auto seconds = static_cast<qint64>(now); // truncates toward zero
-    return hotp(secret, seconds / Period).value_or(fallbackCode());
+    const auto seconds = wholeSeconds(now);
+    if (!seconds)
+        return fallbackCode(); // as an unusable secret
+    return hotp(secret, *seconds / Period).value_or(fallbackCode());
+}
+
+int secondsLeft(double now)
+{
+    const qint64 elapsed = (wholeSeconds(now).value_or(0) % Period + Period) % Period;
+    return int(Period - elapsed);
 }
 
 } // namespace Totp

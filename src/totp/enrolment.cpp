@@ -11,8 +11,6 @@ namespace Totp {
 
 namespace {
 
-const QString DefaultIssuer = QStringLiteral("Varnok");
-
 // The query value used by the link rules: trimmed; empty when the item is missing or has no
 // value. Absent only when the value's escapes decode to something that is not UTF-8.
 std::optional<QString> linkValue(QStringView query, QStringView name)

@@ -13,6 +13,13 @@
 // Plain functions over values: no clock reads, no logging; failures are absent results.
 namespace Totp {
 
+// Codes are 6 digits, a new one every 30 seconds.
+inline constexpr qint64 Period = 30;
+// The start of every link this app takes, matched exactly.
+inline const QString LinkScheme = QStringLiteral("otpauth://");
+// The issuer of an account whose link or entry names none.
+inline const QString DefaultIssuer = QStringLiteral("Varnok");
+
 struct Account {
     QString id, issuer, label, secret;
 };
@@ -28,6 +35,9 @@ std::optional<QList<Account>> decodeAccounts(const QByteArray &);
 std::optional<QByteArray> decodeBase32(const QString &text);
 std::optional<QString> hotp(const QString &secret, qint64 counter);
 QString code(const QString &secret, double now); // now: seconds since 1970, UTC
+// Whole seconds left of the period that holds `now`, Period down to 1. An instant the clock
+// never gives (not finite, beyond 64 bits) counts as a period's start.
+int secondsLeft(double now);
 
 // Fresh ids come from `newId`; the overloads without it draw a random version-4 UUID.
 using IdSource = std::function<QString()>;
