@@ -1,5 +1,7 @@
 #include "portal_screen_grabber.h"
 
+#include "wipe.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
@@ -166,7 +168,7 @@ void PortalScreenGrabber::answer(const QDBusMessage &response)
     // Unpacking a whole screen takes longer than a frame of the UI: off the main thread.
     QThreadPool::globalInstance()->start([self = QPointer(this), png = std::move(png)]() mutable {
         QImage picture = QImage::fromData(png, "PNG");
-        png.fill('\0');
+        Totp::wipe(png);
         QMetaObject::invokeMethod(QCoreApplication::instance(),
                                   [self = std::move(self), picture = std::move(picture)] {
                                       if (!self)

@@ -42,7 +42,6 @@ public:
     bool shown() const { return shown_; }
     void setShown(bool shown);
     bool started() const { return controller_ != nullptr; }
-    ScannerController *controller() const { return controller_; }
     bool cameraWorking() const { return cameraWorking_; }
 
     // Where cameras come from; tests put a scripted one here. An empty factory restores the

@@ -4,6 +4,7 @@
 #include "secret_service_item_store.h"
 #include "stored_list_calls.h"
 #include "threaded_item_store_jobs.h"
+#include "wipe.h"
 
 #include <QDateTime>
 
@@ -19,12 +20,6 @@ QString readFailureMessage()
 QString saveFailureMessage()
 {
     return AccountStore::tr("This change could not be saved on this device.");
-}
-
-// The stored JSON holds every secret; clear our copy once it has served.
-void wipe(QByteArray &data)
-{
-    data.fill('\0');
 }
 
 } // namespace
@@ -111,7 +106,7 @@ void AccountStore::load()
     std::optional<QList<Totp::Account>> stored;
     if (copy.status == SecureItemStore::Success)
         stored = Totp::decodeAccounts(copy.data);
-    wipe(copy.data);
+    Totp::wipe(copy.data);
     if (!stored) {
         failure_ = readFailureMessage();
         return;
@@ -147,7 +142,7 @@ void AccountStore::writeList()
     jobs_->post(
         [json = Totp::encodeAccounts(accounts_)](SecureItemStore &items) mutable {
             const int status = StoredListCalls::write(items, AccountStore::Service, json);
-            wipe(json);
+            Totp::wipe(json);
             return SecureItemStore::Copy{status, {}};
         },
         [this](SecureItemStore::Copy result) {
@@ -182,10 +177,10 @@ void AccountStore::reread(SecureItemStore::Copy copy)
         auto stored = Totp::decodeAccounts(copy.data);
         if (!stored) {
             backUpThenWrite(copy.data);
-            wipe(copy.data);
+            Totp::wipe(copy.data);
             return;
         }
-        wipe(copy.data);
+        Totp::wipe(copy.data);
         // What was stored comes first; this run's accounts are merged in after it.
         storedListKnown_ = true;
         replaceAll(AccountList::merged(std::move(*stored), accounts_, &renamedIds_));
@@ -206,7 +201,7 @@ void AccountStore::backUpThenWrite(const QByteArray &unreadable)
     jobs_->post(
         [data = unreadable, now = QDateTime::currentDateTimeUtc()](SecureItemStore &items) mutable {
             const int status = StoredListCalls::backUp(items, AccountStore::Service, data, now);
-            wipe(data);
+            Totp::wipe(data);
             return SecureItemStore::Copy{status, {}};
         },
         [this](SecureItemStore::Copy result) {

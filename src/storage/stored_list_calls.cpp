@@ -1,5 +1,7 @@
 #include "stored_list_calls.h"
 
+#include "wipe.h"
+
 namespace StoredListCalls {
 
 namespace {
@@ -38,7 +40,7 @@ int backUp(SecureItemStore &items, const QString &service, const QByteArray &dat
     for (int n = 1; n <= MaxBackupTries; ++n) {
         const QString name = n == 1 ? stem : stem + u'-' + QString::number(n);
         SecureItemStore::Copy existing = items.copyMatching(name);
-        existing.data.fill('\0');
+        Totp::wipe(existing.data);
         if (existing.status == SecureItemStore::Success)
             continue;
         if (existing.status != SecureItemStore::ItemNotFound)

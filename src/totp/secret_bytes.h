@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wipe.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,13 +10,7 @@
 
 namespace Totp::detail {
 
-// Zeroes memory that held key material in a way the compiler may not drop as a dead store.
-// A plain memset with a barrier: as cheap as memset, which matters once a second per account.
-inline void wipe(void *data, std::size_t size)
-{
-    std::memset(data, 0, size);
-    asm volatile("" : : "r"(data) : "memory");
-}
+using Totp::wipe;
 
 // A fixed-capacity byte buffer for key material: kept on the stack when small (the common
 // case, so decoding a secret every second costs no allocation) and wiped when it goes away.

@@ -6,6 +6,7 @@
 #include "account_store.h"
 #include "secret_service_item_store.h"
 #include "stored_list_calls.h"
+#include "wipe.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,7 +35,7 @@ int main(int argc, char **argv)
     if (status == SecureItemStore::NoDefaultCollection &&
         items.openDefaultCollection() == SecureItemStore::Success)
         status = StoredListCalls::write(items, AccountStore::Service, json);
-    json.fill('\0');
+    Totp::wipe(json);
     if (status != SecureItemStore::Success) {
         std::fprintf(stderr, "varnok-restore-accounts: the keyring refused the list (status %d)\n",
                      status);
