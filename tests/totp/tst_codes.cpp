@@ -23,6 +23,8 @@ private slots:
     void unusableSecret();
     void unrepresentableInstant_data();
     void unrepresentableInstant();
+    void secondsLeft_data();
+    void secondsLeft();
     void secretFormsGiveTheSameCode();
 };
 
@@ -120,6 +122,28 @@ void TestCodes::unrepresentableInstant()
 {
     QFETCH(double, time);
     QCOMPARE(Totp::code(RfcSecret, time), QStringLiteral("------"));
+    QCOMPARE(Totp::secondsLeft(time), int(Totp::Period)); // as at a period's start
+}
+
+// Whole seconds, truncated toward zero, counted down within the period that holds them.
+void TestCodes::secondsLeft_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::addColumn<int>("left");
+    QTest::newRow("1970") << 0.0 << 30;
+    QTest::newRow("last fraction of a period") << 29.999 << 1;
+    QTest::newRow("next period") << 30.0 << 30;
+    QTest::newRow("RFC 6238's 59 s") << 59.0 << 1;
+    QTest::newRow("2^62 s") << 4611686018427387904.0 << 26; // 2^62 = 4 mod 30
+    QTest::newRow("just before 1970 truncates to 0") << -0.5 << 30;
+    QTest::newRow("a second before 1970") << -1.0 << 1;
+}
+
+void TestCodes::secondsLeft()
+{
+    QFETCH(double, time);
+    QFETCH(int, left);
+    QCOMPARE(Totp::secondsLeft(time), left);
 }
 
 void TestCodes::secretFormsGiveTheSameCode()
