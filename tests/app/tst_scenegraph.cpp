@@ -3,7 +3,7 @@
 #include <QTest>
 
 // Which renderer the window gets: the software scene graph, unless the user named one.
-class tst_SceneGraph : public QObject {
+class TestSceneGraph : public QObject {
     Q_OBJECT
 
 private slots:
@@ -26,5 +26,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_SceneGraph)
+QTEST_APPLESS_MAIN(TestSceneGraph)
 #include "tst_scenegraph.moc"

@@ -41,7 +41,7 @@ bool near(QRgb pixel, QColor expected)
 
 // The camera picture as the window's renderer draws it: Qt Quick's software scene graph, as the
 // app uses on the desktop, and OpenGL (run on a real X server), as a user may choose.
-class tst_CameraPicture : public QObject {
+class TestCameraPicture : public QObject {
     Q_OBJECT
 
 private slots:
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
-    tst_CameraPicture test;
+    TestCameraPicture test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

@@ -42,7 +42,7 @@ std::vector<int> seenBrightness(const QVideoFrame &frame)
 
 // Each camera pixel format read in place, checked against Qt's own conversion of the same
 // frame: packed RGB by the colour Qt gives each pixel, YUV by the luma bytes Qt decodes.
-class tst_FrameLuminance : public QObject {
+class TestFrameLuminance : public QObject {
     Q_OBJECT
 
 private slots:
@@ -52,7 +52,7 @@ private slots:
     void yuv();
 };
 
-void tst_FrameLuminance::packedRgb_data()
+void TestFrameLuminance::packedRgb_data()
 {
     QTest::addColumn<Format>("format");
     QTest::newRow("ARGB") << QVideoFrameFormat::Format_ARGB8888;
@@ -65,7 +65,7 @@ void tst_FrameLuminance::packedRgb_data()
     QTest::newRow("RGBX") << QVideoFrameFormat::Format_RGBX8888;
 }
 
-void tst_FrameLuminance::packedRgb()
+void TestFrameLuminance::packedRgb()
 {
     QFETCH(Format, format);
     QVideoFrame frame(QVideoFrameFormat(QSize(Width, Height), format));
@@ -106,7 +106,7 @@ void tst_FrameLuminance::packedRgb()
 }
 
 // Planar 4:2:2 is left out: Qt 6.4 sizes its planes wrongly for a frame it allocates itself.
-void tst_FrameLuminance::yuv_data()
+void TestFrameLuminance::yuv_data()
 {
     QTest::addColumn<Format>("format");
     QTest::newRow("YUYV") << QVideoFrameFormat::Format_YUYV;
@@ -121,7 +121,7 @@ void tst_FrameLuminance::yuv_data()
     QTest::newRow("P010") << QVideoFrameFormat::Format_P010;
 }
 
-void tst_FrameLuminance::yuv()
+void TestFrameLuminance::yuv()
 {
     QFETCH(Format, format);
     QVideoFrame frame(QVideoFrameFormat(QSize(Width, Height), format));
@@ -174,5 +174,5 @@ void tst_FrameLuminance::yuv()
     }
 }
 
-QTEST_MAIN(tst_FrameLuminance)
+QTEST_MAIN(TestFrameLuminance)
 #include "tst_frameluminance.moc"

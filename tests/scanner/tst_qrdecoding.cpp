@@ -56,7 +56,7 @@ struct Camera {
 
 } // namespace
 
-class tst_QrDecoding : public QObject {
+class TestQrDecoding : public QObject {
     Q_OBJECT
 
 private slots:
@@ -69,7 +69,7 @@ private slots:
     void picturesWaitTheirTurnWithFrames();
 };
 
-void tst_QrDecoding::readsCameraFrames_data()
+void TestQrDecoding::readsCameraFrames_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<Format>("format");
@@ -115,7 +115,7 @@ void tst_QrDecoding::readsCameraFrames_data()
         << Hd << QVideoFrameFormat::Format_BGRA8888 << QList{Placed{Link}} << true << false << 2;
 }
 
-void tst_QrDecoding::readsCameraFrames()
+void TestQrDecoding::readsCameraFrames()
 {
     QFETCH(QSize, size);
     QFETCH(Format, format);
@@ -144,7 +144,7 @@ void tst_QrDecoding::readsCameraFrames()
     QCOMPARE(camera.preview.videoFrame().size(), size);
 }
 
-void tst_QrDecoding::emptyFramesAreDeliveredEmpty()
+void TestQrDecoding::emptyFramesAreDeliveredEmpty()
 {
     Camera camera;
     QVERIFY(
@@ -154,7 +154,7 @@ void tst_QrDecoding::emptyFramesAreDeliveredEmpty()
 
 // A decoder that takes as long as the test says: frames meanwhile are dropped, and this thread
 // keeps running its timers.
-void tst_QrDecoding::mainThreadNeverDecodes()
+void TestQrDecoding::mainThreadNeverDecodes()
 {
     QSemaphore started;
     QSemaphore release;
@@ -216,7 +216,7 @@ QImage transparentCode(int scale)
 
 // Pictures (screens, pasted and dropped images) in every form Qt holds them, through the
 // reader's worker and the same decoder as frames.
-void tst_QrDecoding::readsPictures_data()
+void TestQrDecoding::readsPictures_data()
 {
     QTest::addColumn<QImage>("picture");
     QTest::addColumn<int>("pictures");
@@ -255,7 +255,7 @@ void tst_QrDecoding::readsPictures_data()
                                  << 2;
 }
 
-void tst_QrDecoding::readsPictures()
+void TestQrDecoding::readsPictures()
 {
     QFETCH(QImage, picture);
     QFETCH(int, pictures);
@@ -278,7 +278,7 @@ void tst_QrDecoding::readsPictures()
 
 // Frames and pictures share the one worker: a picture that comes while a frame is decoded is
 // dropped like a frame, and never decoded later.
-void tst_QrDecoding::picturesWaitTheirTurnWithFrames()
+void TestQrDecoding::picturesWaitTheirTurnWithFrames()
 {
     QSemaphore started;
     QSemaphore release;
@@ -313,5 +313,5 @@ void tst_QrDecoding::picturesWaitTheirTurnWithFrames()
     QVERIFY(pictureThreads.first() != QThread::currentThread());
 }
 
-QTEST_MAIN(tst_QrDecoding)
+QTEST_MAIN(TestQrDecoding)
 #include "tst_qrdecoding.moc"

@@ -1,5 +1,4 @@
 #include "scanner_controller.h"
-#include "scanner_session.h"
 #include "scripted_camera_source.h"
 
 #include <QCoreApplication>
@@ -50,7 +49,7 @@ DetectedObject code(const QString &text)
 
 } // namespace
 
-class tst_ScannerController : public QObject {
+class TestScannerController : public QObject {
     Q_OBJECT
 
 private slots:
@@ -68,10 +67,9 @@ private slots:
     void cameraFailingWhileRunningIsReportedOnce();
     void viewGoneEndsEverything();
     void closedBeforeThePermissionAnswer();
-    void sessionKeepsTheFirstActions();
 };
 
-void tst_ScannerController::setUpOutcomes_data()
+void TestScannerController::setUpOutcomes_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("grant"); // -1: no answer
@@ -111,7 +109,7 @@ void tst_ScannerController::setUpOutcomes_data()
         << camera;
 }
 
-void tst_ScannerController::setUpOutcomes()
+void TestScannerController::setUpOutcomes()
 {
     QFETCH(int, status);
     QFETCH(int, grant);
@@ -141,7 +139,7 @@ void tst_ScannerController::setUpOutcomes()
     QVERIFY(scanner.offered.isEmpty());
 }
 
-void tst_ScannerController::requestAnsweredLater_data()
+void TestScannerController::requestAnsweredLater_data()
 {
     QTest::addColumn<bool>("granted");
     QTest::newRow("granted") << true;
@@ -149,7 +147,7 @@ void tst_ScannerController::requestAnsweredLater_data()
 }
 
 // The prompt stays up as long as the user likes; the answer comes from another thread.
-void tst_ScannerController::requestAnsweredLater()
+void TestScannerController::requestAnsweredLater()
 {
     QFETCH(bool, granted);
     Script script;
@@ -168,7 +166,7 @@ void tst_ScannerController::requestAnsweredLater()
              granted ? QStringList() : QStringList{ScannerController::permissionMessage()});
 }
 
-void tst_ScannerController::whatIsOffered_data()
+void TestScannerController::whatIsOffered_data()
 {
     QTest::addColumn<QList<DetectedObject>>("objects");
     QTest::addColumn<QStringList>("offered");
@@ -192,7 +190,7 @@ void tst_ScannerController::whatIsOffered_data()
     QTest::newRow("nothing in the frame") << QList<DetectedObject>() << QStringList();
 }
 
-void tst_ScannerController::whatIsOffered()
+void TestScannerController::whatIsOffered()
 {
     QFETCH(QList<DetectedObject>, objects);
     QFETCH(QStringList, offered);
@@ -205,7 +203,7 @@ void tst_ScannerController::whatIsOffered()
     QVERIFY(scanner.source->running());
 }
 
-void tst_ScannerController::answerNoOffersTheSameCodeAgain()
+void TestScannerController::answerNoOffersTheSameCodeAgain()
 {
     Scanner scanner;
     scanner.controller->viewLoaded();
@@ -218,7 +216,7 @@ void tst_ScannerController::answerNoOffersTheSameCodeAgain()
     QVERIFY(!scanner.controller->handled());
 }
 
-void tst_ScannerController::answerYesStopsAndEndsOffers()
+void TestScannerController::answerYesStopsAndEndsOffers()
 {
     Scanner scanner;
     scanner.answer = true;
@@ -240,7 +238,7 @@ void tst_ScannerController::answerYesStopsAndEndsOffers()
 
 // A detection that arrives while the owner is still answering the last one (its answer may
 // wait on events) is not offered: the owner never handles two codes at once.
-void tst_ScannerController::noOfferWhileTheOwnerAnswers()
+void TestScannerController::noOfferWhileTheOwnerAnswers()
 {
     Scanner scanner;
     scanner.controller->viewLoaded();
@@ -265,7 +263,7 @@ void tst_ScannerController::noOfferWhileTheOwnerAnswers()
 }
 
 // Taking a code closes the cover, and the cover owns the controller.
-void tst_ScannerController::ownerMayCloseTheViewWhileAnswering()
+void TestScannerController::ownerMayCloseTheViewWhileAnswering()
 {
     auto owned = std::make_unique<ScriptedCameraSource>(Script{});
     QPointer<ScriptedCameraSource> source = owned.get();
@@ -284,7 +282,7 @@ void tst_ScannerController::ownerMayCloseTheViewWhileAnswering()
     QVERIFY(source.isNull());
 }
 
-void tst_ScannerController::absentActionsStaySilent()
+void TestScannerController::absentActionsStaySilent()
 {
     Script denied;
     denied.status = Authorization::Denied;
@@ -305,7 +303,7 @@ void tst_ScannerController::absentActionsStaySilent()
     QVERIFY(source->running());
 }
 
-void tst_ScannerController::cameraFailingWhileRunningIsReportedOnce()
+void TestScannerController::cameraFailingWhileRunningIsReportedOnce()
 {
     Scanner scanner;
     scanner.controller->viewLoaded();
@@ -320,7 +318,7 @@ void tst_ScannerController::cameraFailingWhileRunningIsReportedOnce()
 }
 
 // The view can go while the controller waits to be deleted: from then on it is silent.
-void tst_ScannerController::viewGoneEndsEverything()
+void TestScannerController::viewGoneEndsEverything()
 {
     Scanner scanner;
     scanner.controller->viewLoaded();
@@ -335,7 +333,7 @@ void tst_ScannerController::viewGoneEndsEverything()
 }
 
 // A cover closed while the prompt is up must not start a camera nobody sees.
-void tst_ScannerController::closedBeforeThePermissionAnswer()
+void TestScannerController::closedBeforeThePermissionAnswer()
 {
     Script script;
     script.status = Authorization::NotDetermined;
@@ -354,51 +352,5 @@ void tst_ScannerController::closedBeforeThePermissionAnswer()
     QVERIFY(!reported);
 }
 
-void tst_ScannerController::sessionKeepsTheFirstActions()
-{
-    QList<ScriptedCameraSource *> made;
-    auto journal = std::make_shared<QStringList>();
-    ScannerSession::setSourceFactory([&made, journal](QVideoSink *) {
-        Script script;
-        script.journal = journal;
-        auto source = std::make_unique<ScriptedCameraSource>(script);
-        made << source.get();
-        return source;
-    });
-    QStringList first, second;
-    ScannerActions actions;
-    actions.onFound = [&first](const QString &text) {
-        first << text;
-        return false;
-    };
-    {
-        ScannerSession session;
-        session.setActions(actions);
-        session.componentComplete();
-        QVERIFY(!session.started());
-
-        session.setShown(true);
-        QVERIFY(session.started());
-        settle();
-        QCOMPARE(made.size(), 1);
-
-        actions.onFound = [&second](const QString &text) {
-            second << text;
-            return false;
-        };
-        session.setActions(actions);
-        session.setShown(false);
-        session.setShown(true);
-        made.first()->deliverText(Link);
-        QCOMPARE(made.size(), 1);
-        QCOMPARE(first, QStringList{Link});
-        QVERIFY(second.isEmpty());
-    }
-    // The view's end stopped the camera, and the controller went with it.
-    QCOMPARE(journal->last(), QStringLiteral("stop"));
-    settle();
-    ScannerSession::setSourceFactory({});
-}
-
-QTEST_GUILESS_MAIN(tst_ScannerController)
+QTEST_GUILESS_MAIN(TestScannerController)
 #include "tst_scannercontroller.moc"

@@ -107,7 +107,7 @@ struct PortalReader {
 
 } // namespace
 
-class tst_ScreenPortal : public QObject {
+class TestScreenPortal : public QObject {
     Q_OBJECT
 
 private slots:
@@ -125,7 +125,7 @@ private:
     QString png_;
 };
 
-void tst_ScreenPortal::initTestCase()
+void TestScreenPortal::initTestCase()
 {
     QVERIFY(QDBusConnection::sessionBus().isConnected());
     QVERIFY(dir_.isValid());
@@ -134,12 +134,12 @@ void tst_ScreenPortal::initTestCase()
     QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("answers"))));
 }
 
-void tst_ScreenPortal::cleanup()
+void TestScreenPortal::cleanup()
 {
     ScreenReader::setGrabberFactory({});
 }
 
-void tst_ScreenPortal::answeredPictureIsReadAndDeleted_data()
+void TestScreenPortal::answeredPictureIsReadAndDeleted_data()
 {
     QTest::addColumn<bool>("early");
     QTest::addColumn<bool>("throughReader");
@@ -148,7 +148,7 @@ void tst_ScreenPortal::answeredPictureIsReadAndDeleted_data()
     QTest::newRow("screen reader") << false << true;
 }
 
-void tst_ScreenPortal::answeredPictureIsReadAndDeleted()
+void TestScreenPortal::answeredPictureIsReadAndDeleted()
 {
     QFETCH(bool, early);
     QFETCH(bool, throughReader);
@@ -192,7 +192,7 @@ void tst_ScreenPortal::answeredPictureIsReadAndDeleted()
     QCOMPARE(answers.entryList(QDir::Files), QStringList());
 }
 
-void tst_ScreenPortal::noPictureIsAFailure_data()
+void TestScreenPortal::noPictureIsAFailure_data()
 {
     QTest::addColumn<QStringList>("portal"); // empty: none on the bus
     QTest::addColumn<bool>("throughReader");
@@ -204,7 +204,7 @@ void tst_ScreenPortal::noPictureIsAFailure_data()
     }
 }
 
-void tst_ScreenPortal::noPictureIsAFailure()
+void TestScreenPortal::noPictureIsAFailure()
 {
     QFETCH(QStringList, portal);
     QFETCH(bool, throughReader);
@@ -237,7 +237,7 @@ void tst_ScreenPortal::noPictureIsAFailure()
 
 // Anyone on the bus can send a Response for our request's path: only the portal's own answer
 // counts, and a forged one never gets a file of the forger's choosing deleted.
-void tst_ScreenPortal::forgedAnswersAreIgnored()
+void TestScreenPortal::forgedAnswersAreIgnored()
 {
     const QString victim = dir_.filePath(QStringLiteral("keep.png"));
     QVERIFY(QFile::copy(png_, victim));
@@ -281,7 +281,7 @@ void tst_ScreenPortal::forgedAnswersAreIgnored()
 }
 
 // Where the screens read as nothing the portal is asked instead, from then on.
-void tst_ScreenPortal::unreadableScreensFallBackToThePortal()
+void TestScreenPortal::unreadableScreensFallBackToThePortal()
 {
     const QDir answers(dir_.filePath(QStringLiteral("answers")));
     Portal portal({QStringLiteral("--answer"), png_, QStringLiteral("--into"), answers.path()});
@@ -309,5 +309,5 @@ void tst_ScreenPortal::unreadableScreensFallBackToThePortal()
     QTRY_COMPARE(aloneFailed.size(), 1);
 }
 
-QTEST_MAIN(tst_ScreenPortal)
+QTEST_MAIN(TestScreenPortal)
 #include "tst_screenportal.moc"

@@ -71,7 +71,7 @@ QStringList texts(const QList<DetectedObject> &objects)
 
 } // namespace
 
-class tst_ScreenReader : public QObject {
+class TestScreenReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -85,17 +85,17 @@ private slots:
     void grabsOnlyAfterEachDecode();
 };
 
-void tst_ScreenReader::init()
+void TestScreenReader::init()
 {
     ScreenReader::setGrabberFactory({});
 }
 
-void tst_ScreenReader::cleanup()
+void TestScreenReader::cleanup()
 {
     ScreenReader::setGrabberFactory({});
 }
 
-void tst_ScreenReader::readsCodesOffTheScreen_data()
+void TestScreenReader::readsCodesOffTheScreen_data()
 {
     QTest::addColumn<QList<Placed>>("codes");
     QTest::addColumn<bool>("dark");
@@ -118,7 +118,7 @@ void tst_ScreenReader::readsCodesOffTheScreen_data()
         << QStringList{Other, Link};
 }
 
-void tst_ScreenReader::readsCodesOffTheScreen()
+void TestScreenReader::readsCodesOffTheScreen()
 {
     QFETCH(QList<Placed>, codes);
     QFETCH(bool, dark);
@@ -147,7 +147,7 @@ void tst_ScreenReader::readsCodesOffTheScreen()
     QCOMPARE(window.position(), placed);
 }
 
-void tst_ScreenReader::keepsReadingAnEmptyScreen()
+void TestScreenReader::keepsReadingAnEmptyScreen()
 {
     const QImage picture = QrFrames::screen(WindowArea.size(), {});
     PictureWindow window(picture);
@@ -164,7 +164,7 @@ void tst_ScreenReader::keepsReadingAnEmptyScreen()
     QVERIFY(reader.running());
 }
 
-void tst_ScreenReader::stoppedReaderReportsNothing()
+void TestScreenReader::stoppedReaderReportsNothing()
 {
     const QImage picture = QrFrames::screen(WindowArea.size(), {Placed{Link, {0.5, 0.5}, 270}});
     PictureWindow window(picture);
@@ -187,7 +187,7 @@ void tst_ScreenReader::stoppedReaderReportsNothing()
     QCOMPARE(texts(detected.last().at(0).value<QList<DetectedObject>>()), QStringList{Link});
 }
 
-void tst_ScreenReader::grabberFailureIsReportedOnce()
+void TestScreenReader::grabberFailureIsReportedOnce()
 {
     ScreenReader::setGrabberFactory([] {
         return std::make_unique<ScriptedScreenGrabber>(
@@ -208,7 +208,7 @@ void tst_ScreenReader::grabberFailureIsReportedOnce()
 
 // A picture is grabbed only once the one before it was decoded: never two in flight, never a
 // picture dropped by a busy decoder.
-void tst_ScreenReader::grabsOnlyAfterEachDecode()
+void TestScreenReader::grabsOnlyAfterEachDecode()
 {
     const QImage picture = QrFrames::screen({1920, 1080}, {Placed{Link, {0.6, 0.5}, 270}});
     ScreenReader::setGrabberFactory([picture] {
@@ -234,7 +234,7 @@ int main(int argc, char **argv)
     if (!useFixtureDisplay())
         return 1;
     QGuiApplication app(argc, argv);
-    tst_ScreenReader test;
+    TestScreenReader test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

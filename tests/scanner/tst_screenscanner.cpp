@@ -38,7 +38,7 @@ struct Screen {
 } // namespace
 
 // The screen's scanner: what of the codes on screen reaches the owner, and when it stops.
-class tst_ScreenScanner : public QObject {
+class TestScreenScanner : public QObject {
     Q_OBJECT
 
 private slots:
@@ -50,7 +50,7 @@ private slots:
     void grabInFlightOutlivesItsReader();
 };
 
-void tst_ScreenScanner::refusedCodeDoesNotHideTheNext()
+void TestScreenScanner::refusedCodeDoesNotHideTheNext()
 {
     Screen screen = Screen::showing({{Refused, {0.3, 0.5}, 300}, {Accepted, {0.7, 0.5}, 300}});
     screen.scanner.start();
@@ -60,7 +60,7 @@ void tst_ScreenScanner::refusedCodeDoesNotHideTheNext()
     QCOMPARE(screen.failures, 0);
 }
 
-void tst_ScreenScanner::onlyLinksAreOffered()
+void TestScreenScanner::onlyLinksAreOffered()
 {
     Screen screen = Screen::showing({{QStringLiteral("https://example.com/admin")}});
     screen.scanner.start();
@@ -71,7 +71,7 @@ void tst_ScreenScanner::onlyLinksAreOffered()
     QVERIFY(!screen.scanner.handled());
 }
 
-void tst_ScreenScanner::takenCodeStopsTheScreen()
+void TestScreenScanner::takenCodeStopsTheScreen()
 {
     Screen screen = Screen::showing({{Accepted}});
     screen.scanner.start();
@@ -82,7 +82,7 @@ void tst_ScreenScanner::takenCodeStopsTheScreen()
     QCOMPARE(screen.offered, QStringList{Accepted});
 }
 
-void tst_ScreenScanner::unreadableScreenIsReportedOnce()
+void TestScreenScanner::unreadableScreenIsReportedOnce()
 {
     Screen screen({ScriptedScreenGrabber::Script::Answer::Refusal, {}});
     screen.scanner.start();
@@ -92,7 +92,7 @@ void tst_ScreenScanner::unreadableScreenIsReportedOnce()
     QCOMPARE(screen.failures, 1);
 }
 
-void tst_ScreenScanner::viewGoneEndsEverything()
+void TestScreenScanner::viewGoneEndsEverything()
 {
     Screen screen = Screen::showing({{Accepted}});
     screen.scanner.start();
@@ -104,7 +104,7 @@ void tst_ScreenScanner::viewGoneEndsEverything()
 
 // The portal's answer names a picture of the screen that only its grabber deletes: a reader
 // that goes while a grab is out leaves the grabber to take the answer.
-void tst_ScreenScanner::grabInFlightOutlivesItsReader()
+void TestScreenScanner::grabInFlightOutlivesItsReader()
 {
     auto grabber = std::make_unique<ScriptedScreenGrabber>(ScriptedScreenGrabber::Script{});
     QPointer<ScreenGrabber> left = grabber.get();
@@ -125,5 +125,5 @@ void tst_ScreenScanner::grabInFlightOutlivesItsReader()
     QVERIFY(!gone);
 }
 
-QTEST_MAIN(tst_ScreenScanner)
+QTEST_MAIN(TestScreenScanner)
 #include "tst_screenscanner.moc"

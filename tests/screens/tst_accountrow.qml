@@ -1,18 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
-import Varnok.Screens
 import VarnokTest
+import VarnokTest.Cases
 
 // The cards as the main screen lists them: order, code, countdown, colours and taps.
-TestCase {
+ScreenTestCase {
     id: testCase
 
     name: "AccountRow"
-    width: 390
-    height: 844
-    visible: true // a TestCase is hidden by default, and hidden items take no clicks
-    when: windowShown
 
     // RFC 6238's SHA-1 key, so its test vectors give the expected codes.
     readonly property var rfc: ({ id: "ID-R", issuer: "ACME", label: "alice",
@@ -24,24 +20,6 @@ TestCase {
     readonly property var stored: [other, rfc, unusable]
     readonly property real periodStart: 1234567890 // a multiple of 30
 
-    Component {
-        id: contentView
-
-        ContentView {}
-    }
-
-    function makeView() {
-        const view = createTemporaryObject(contentView, testCase, {
-            store: Fixtures.makeStore(stored), width: testCase.width, height: testCase.height
-        });
-        verify(view);
-        return view;
-    }
-
-    function settle() {
-        verify(Fixtures.settle(testCase), "the window is laid out");
-    }
-
     function cards(view) {
         const list = findChild(view, "list");
         compare(list.count, stored.length);
@@ -51,15 +29,8 @@ TestCase {
         return found;
     }
 
-    function compareColour(actual, red, green, blue, alpha, what) {
-        fuzzyCompare(actual.r, red, 0.001, what + " red");
-        fuzzyCompare(actual.g, green, 0.001, what + " green");
-        fuzzyCompare(actual.b, blue, 0.001, what + " blue");
-        fuzzyCompare(actual.a, alpha, 0.001, what + " opacity");
-    }
-
     function test_cards_in_stored_order() {
-        const view = makeView();
+        const view = makeView(stored);
         const list = findChild(view, "list");
         const all = cards(view);
         all.forEach((card, index) => {
@@ -83,7 +54,7 @@ TestCase {
 
     // Grouped by three; a secret that makes no code shows hyphens instead.
     function test_code(data) {
-        const view = makeView();
+        const view = makeView(stored);
         const all = cards(view);
         view.model.tick(data.now);
         compare(findChild(all[1], "code").text, data.code);
@@ -103,7 +74,7 @@ TestCase {
 
     // Near the end the code and the arc turn to danger; the number and the track never change.
     function test_countdown(data) {
-        const view = makeView();
+        const view = makeView(stored);
         const all = cards(view);
         view.model.tick(periodStart + data.past);
         for (const card of all) {
@@ -112,21 +83,21 @@ TestCase {
             const ring = findChild(card, "ring");
             const number = findChild(card, "secondsLeft");
             if (data.nearEnd) {
-                compareColour(code.color, 0.906, 0.698, 0.643, 1, what + "code (danger)");
-                compareColour(ring.arcColor, 0.906, 0.698, 0.643, 1, what + "arc (danger)");
+                compareColour(code.color, 0.906, 0.698, 0.643, what + "code (danger)");
+                compareColour(ring.arcColor, 0.906, 0.698, 0.643, what + "arc (danger)");
             } else {
-                compareColour(code.color, 0.965, 0.945, 0.906, 1, what + "code (ink)");
-                compareColour(ring.arcColor, 0.902, 0.788, 0.541, 1, what + "arc (gold)");
+                compareColour(code.color, 0.965, 0.945, 0.906, what + "code (ink)");
+                compareColour(ring.arcColor, 0.902, 0.788, 0.541, what + "arc (gold)");
             }
-            compareColour(ring.trackColor, 0.965, 0.945, 0.906, 0.2, what + "track");
-            compareColour(number.color, 0.965, 0.945, 0.906, 1, what + "number");
+            compareColour(ring.trackColor, 0.965, 0.945, 0.906, what + "track", 0.2);
+            compareColour(number.color, 0.965, 0.945, 0.906, what + "number");
             compare(number.text, String(data.left), what + "number");
             fuzzyCompare(ring.fraction, data.left / 30, 1e-12, what + "arc fraction");
         }
     }
 
     function test_ring_box() {
-        const card = cards(makeView())[0];
+        const card = cards(makeView(stored))[0];
         const box = findChild(card, "countdown");
         compare(box.width, 58);
         compare(box.height, 58);
@@ -155,7 +126,7 @@ TestCase {
     // A button runs only its own action; anywhere else on the card copies that card's code at
     // the screen's instant.
     function test_taps(data) {
-        const view = makeView();
+        const view = makeView(stored);
         const card = cards(view)[1];
         const model = view.model;
         Fixtures.setClipboardText("untouched");

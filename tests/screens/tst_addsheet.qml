@@ -1,43 +1,20 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
-import Varnok.Screens
 import VarnokTest
+import VarnokTest.Cases
 
 // The add-account sheet over the main screen: typing, refusal, adding and leaving.
-TestCase {
+ScreenTestCase {
     id: testCase
 
     name: "AddAccountSheet"
-    width: 390
-    height: 844
-    visible: true // a TestCase is hidden by default, and hidden items take no clicks
-    when: windowShown
 
     readonly property string refusal: "That is not a VarnokOrbiT QR code or setup key."
     readonly property string addHint: "Type the key shown under the QR code, or paste the "
                                       + "otpauth link."
     readonly property var alice: ({ id: "ID-A", issuer: "ACME", label: "alice",
                                     secret: "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ" })
-
-    Component {
-        id: contentView
-
-        ContentView {}
-    }
-
-    function makeView(accounts) {
-        const view = createTemporaryObject(contentView, testCase, {
-            store: Fixtures.makeStore(accounts), width: testCase.width, height: testCase.height
-        });
-        verify(view);
-        settle();
-        return view;
-    }
-
-    function settle() {
-        verify(Fixtures.settle(testCase), "the window is laid out");
-    }
 
     function click(item) {
         verify(item);
@@ -99,8 +76,7 @@ TestCase {
         const message = findChild(sheet, "sheetMessage");
         settle();
         compare(Fixtures.shownTexts(sheet).slice(-3), ["Setup key", refusal, "Add this account"]);
-        fuzzyCompare(message.color.r, 0.906, 0.001, "danger red");
-        fuzzyCompare(message.color.g, 0.698, 0.001, "danger green");
+        compareColour(message.color, 0.906, 0.698, 0.643, "danger");
         compare(view.store.count, 0);
         verify(!findChild(view, "message").visible, "the main screen leaves it to the sheet");
     }

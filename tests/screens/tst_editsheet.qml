@@ -1,18 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
-import Varnok.Screens
 import VarnokTest
+import VarnokTest.Cases
 
 // The edit sheet and the removal dialog: renaming, and every way out of a removal.
-TestCase {
+ScreenTestCase {
     id: testCase
 
     name: "EditAndRemove"
-    width: 390
-    height: 844
-    visible: true // a TestCase is hidden by default, and hidden items take no clicks
-    when: windowShown
 
     readonly property string editHint: "Change the name, or remove this account and scan the "
                                        + "computer again."
@@ -22,25 +18,6 @@ TestCase {
                                     secret: "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ" })
     readonly property var bob: ({ id: "ID-B", issuer: "Varnok", label: "bob",
                                   secret: "JBSWY3DPEHPK3PXP" })
-
-    Component {
-        id: contentView
-
-        ContentView {}
-    }
-
-    function makeView(accounts) {
-        const view = createTemporaryObject(contentView, testCase, {
-            store: Fixtures.makeStore(accounts), width: testCase.width, height: testCase.height
-        });
-        verify(view);
-        settle();
-        return view;
-    }
-
-    function settle() {
-        verify(Fixtures.settle(testCase), "the window is laid out");
-    }
 
     function click(item) {
         verify(item);
@@ -77,8 +54,7 @@ TestCase {
                                              "Save name", "Remove this account"]);
         compare(findChild(sheet, "editName").placeholderText, "Account name");
         const remove = findChild(sheet, "removeAccount").contentItem;
-        fuzzyCompare(remove.color.r, 0.906, 0.001, "danger red");
-        fuzzyCompare(remove.color.g, 0.698, 0.001, "danger green");
+        compareColour(remove.color, 0.906, 0.698, 0.643, "danger");
     }
 
     function rename(field, text) {

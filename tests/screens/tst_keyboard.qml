@@ -1,39 +1,20 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
-import Varnok.Screens
 import VarnokTest
+import VarnokTest.Cases
 
 // The whole screen without a mouse: Tab order, the focus mark, keys that act, sheets that take
 // the keyboard and give it back, and overlays that keep it to themselves.
-TestCase {
+ScreenTestCase {
     id: testCase
 
     name: "Keyboard"
-    width: 390
-    height: 844
-    visible: true
-    when: windowShown
 
     readonly property var alice: ({ id: "ID-A", issuer: "ACME", label: "alice",
                                     secret: "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ" })
     readonly property var bob: ({ id: "ID-B", issuer: "Varnok", label: "bob",
                                   secret: "JBSWY3DPEHPK3PXP" })
-
-    Component {
-        id: contentView
-
-        ContentView {}
-    }
-
-    function makeView(accounts) {
-        const view = createTemporaryObject(contentView, testCase, {
-            store: Fixtures.makeStore(accounts), width: testCase.width, height: testCase.height
-        });
-        verify(view);
-        verify(Fixtures.settle(testCase), "the window is laid out");
-        return view;
-    }
 
     function focused() {
         return testCase.Window.activeFocusItem;
@@ -92,9 +73,7 @@ TestCase {
         tabTo(target);
         verify(mark.visible);
         const stroke = findChild(mark, "stroke");
-        fuzzyCompare(stroke.border.color.r, 0.902, 0.001, "gold red");
-        fuzzyCompare(stroke.border.color.g, 0.788, 0.001, "gold green");
-        fuzzyCompare(stroke.border.color.b, 0.541, 0.001, "gold blue");
+        compareColour(stroke.border.color, 0.902, 0.788, 0.541, "gold");
         keyClick(Qt.Key_Tab);
         verify(!mark.visible, "the mark follows the keyboard");
     }

@@ -1,18 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
-import Varnok.Screens
 import VarnokTest
+import VarnokTest.Cases
 
 // The header, the optional lines, the list or the empty state, and the two buttons.
-TestCase {
+ScreenTestCase {
     id: testCase
 
     name: "MainScreen"
-    width: 390
-    height: 844
-    visible: true // a TestCase is hidden by default, and hidden items take no clicks
-    when: windowShown
 
     readonly property string explanation: "This app shows the 6-digit code. You type that code "
                                           + "on the computer. There is no PIN to enter here."
@@ -22,33 +18,6 @@ TestCase {
                                     secret: "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ" })
     readonly property var bob: ({ id: "ID-B", issuer: "Varnok", label: "bob",
                                   secret: "JBSWY3DPEHPK3PXP" })
-
-    Component {
-        id: contentView
-
-        ContentView {}
-    }
-
-    function makeView(accounts) {
-        const view = createTemporaryObject(contentView, testCase, {
-            store: Fixtures.makeStore(accounts), width: testCase.width, height: testCase.height
-        });
-        verify(view);
-        settle();
-        return view;
-    }
-
-    function settle() {
-        verify(Fixtures.settle(testCase), "the window is laid out");
-    }
-
-    // Components of the design's sRGB values, to a 16-bit colour's precision.
-    function compareColour(actual, red, green, blue, what) {
-        fuzzyCompare(actual.r, red, 0.001, what + " red");
-        fuzzyCompare(actual.g, green, 0.001, what + " green");
-        fuzzyCompare(actual.b, blue, 0.001, what + " blue");
-        compare(actual.a, 1, what + " opacity");
-    }
 
     function textItem(parent, text) {
         return Array.from(parent.children).find(child => child.text === text);

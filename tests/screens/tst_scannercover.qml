@@ -1,19 +1,15 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
-import Varnok.Screens
 import Varnok.Style
 import VarnokTest
+import VarnokTest.Cases
 
 // The cover over the main screen: its layers and bar, its four ways out, and what a scan does.
-TestCase {
+ScreenTestCase {
     id: testCase
 
     name: "ScannerCover"
-    width: 390
-    height: 844
-    visible: true // a TestCase is hidden by default, and hidden items take no clicks
-    when: windowShown
 
     readonly property string link: "otpauth://totp/ACME:carol?secret=MZXW6YTBOI&issuer=ACME"
     readonly property string permissionMessage:
@@ -24,28 +20,9 @@ TestCase {
     readonly property var alice: ({ id: "ID-A", issuer: "ACME", label: "alice",
                                     secret: "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ" })
 
-    Component {
-        id: contentView
-
-        ContentView {}
-    }
-
     function init() {
         Fixtures.scriptCamera({});
         Fixtures.scriptScreen({});
-    }
-
-    function makeView(accounts) {
-        const view = createTemporaryObject(contentView, testCase, {
-            store: Fixtures.makeStore(accounts), width: testCase.width, height: testCase.height
-        });
-        verify(view);
-        settle();
-        return view;
-    }
-
-    function settle() {
-        verify(Fixtures.settle(testCase), "the window is laid out");
     }
 
     function openCover(view) {

@@ -1,8 +1,8 @@
 #include "memory_item_store.h"
 #include "qr_frames.h"
-#include "row_face.h"
 #include "scanner_controller.h"
 #include "screen_model.h"
+#include "stored_accounts.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -23,16 +23,15 @@ const QString Refusal = QStringLiteral("That is not a VarnokOrbiT QR code or set
 
 // A model on an in-memory store, with a clock and delayed tasks that the test runs itself.
 struct Fixture {
-    std::shared_ptr<MemoryItemStore::State> items = std::make_shared<MemoryItemStore::State>();
+    std::shared_ptr<MemoryItemStore::State> items;
     std::unique_ptr<AccountStore> store;
     std::unique_ptr<ScreenModel> model;
     double clock = 1'700'000'000.5;
     QList<std::pair<int, std::function<void()>>> scheduled;
 
     explicit Fixture(const QList<Account> &accounts = {A, B})
+        : items(itemsHolding(accounts))
     {
-        if (!accounts.isEmpty())
-            items->items.insert(AccountStore::Service, Totp::encodeAccounts(accounts));
         store = std::make_unique<AccountStore>(std::make_unique<MemoryItemStore>(items));
         model = std::make_unique<ScreenModel>(
             store.get(), [this] { return clock; },
@@ -100,10 +99,6 @@ private slots:
     void leavingTheScanner();
     void lateScannerCallsChangeNothing();
     void scannerActionsOutliveNoModel();
-    void rowFace_data();
-    void rowFace();
-    void spokenCard_data();
-    void spokenCard();
 };
 
 void TestScreenModel::initialState()
@@ -647,75 +642,6 @@ void TestScreenModel::scannerActionsOutliveNoModel()
     }
     QVERIFY(!actions.onFound(QStringLiteral("otpauth://totp/x?secret=MZXW6YTBOI")));
     actions.onFailure(QStringLiteral("message"));
-}
-
-void TestScreenModel::rowFace_data()
-{
-    QTest::addColumn<double>("now");
-    QTest::addColumn<QString>("secret");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<int>("left");
-    QTest::addColumn<bool>("nearEnd");
-    QTest::newRow("boundary: full ring") << 60.0 << B.secret << "" << 30 << false;
-    QTest::newRow("6 left") << 84.0 << B.secret << "" << 6 << false;
-    QTest::newRow("5 left") << 85.0 << B.secret << "" << 5 << true;
-    QTest::newRow("1 left, truncated not rounded") << 89.999 << B.secret << "" << 1 << true;
-    QTest::newRow("grouped code") << 59.0 << RfcSecret << "287 082" << 1 << true;
-    QTest::newRow("leading zeros kept") << 1234567890.0 << RfcSecret << "005 924" << 30 << false;
-    QTest::newRow("no code") << 85.0 << "0189"
-                             << "--- ---" << 5 << true;
-}
-
-void TestScreenModel::rowFace()
-{
-    QFETCH(double, now);
-    QFETCH(QString, secret);
-    QFETCH(QString, shown);
-    QFETCH(int, left);
-    QFETCH(bool, nearEnd);
-    const RowFace face = RowFace::at(secret, now);
-    QCOMPARE(face.secondsLeft, left);
-    QCOMPARE(face.nearEnd, nearEnd);
-    QCOMPARE(face.arcFraction, left / 30.0);
-    QCOMPARE(face.shownCode.size(), 7);
-    QCOMPARE(face.shownCode[3], u' ');
-    if (!shown.isEmpty())
-        QCOMPARE(face.shownCode, shown);
-}
-
-// A name and issuer are read as typed, even with "%1" in them; one second is singular.
-void TestScreenModel::spokenCard_data()
-{
-    QTest::addColumn<QString>("issuer");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("secret");
-    QTest::addColumn<double>("now");
-    QTest::addColumn<QString>("spoken");
-    // RFC 6238's SHA-1 key: at 59 s the code is 287082, with 1 second left.
-    const QString rfc = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
-    QTest::newRow("plain") << "ACME"
-                           << "alice" << rfc << 45.0
-                           << "ACME, alice, code 2 8 7 0 8 2, 15 seconds left";
-    QTest::newRow("one second") << "ACME"
-                                << "alice" << rfc << 59.0
-                                << "ACME, alice, code 2 8 7 0 8 2, 1 second left";
-    QTest::newRow("placeholders in the texts")
-        << "Initech 100%"
-        << "%1 ops %2" << rfc << 45.0
-        << "Initech 100%, %1 ops %2, code 2 8 7 0 8 2, 15 seconds left";
-    QTest::newRow("no code") << "Old"
-                             << "carol"
-                             << "0189" << 45.0 << "Old, carol, code not available, 15 seconds left";
-}
-
-void TestScreenModel::spokenCard()
-{
-    QFETCH(QString, issuer);
-    QFETCH(QString, label);
-    QFETCH(QString, secret);
-    QFETCH(double, now);
-    QFETCH(QString, spoken);
-    QCOMPARE(RowFace::at(secret, now).spokenCard(issuer, label), spoken);
 }
 
 QTEST_MAIN(TestScreenModel)

@@ -1,11 +1,10 @@
 #include "account_store.h"
-#include "memory_item_store.h"
-#include "qml_modules.h"
 #include "qr_frames.h"
 #include "scanner_session.h"
 #include "screen_reader.h"
 #include "scripted_camera_source.h"
 #include "scripted_screen_grabber.h"
+#include "test_qml_modules.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,7 +12,6 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
@@ -71,30 +69,13 @@ std::unique_ptr<CameraSource> makeScriptedCamera(QVideoSink *)
 
 } // namespace
 
-// What the QML tests cannot make themselves: an account store over an in-memory secure store,
-// the clipboard, and the texts a screen shows in reading order.
+// What the screens' QML tests cannot do themselves: read a store's accounts, script the camera
+// and the screen, use the clipboard, and read the texts a screen shows in reading order.
 class Fixtures : public QObject {
     Q_OBJECT
 
 public:
     using QObject::QObject;
-
-    // Each entry has id, issuer, label and secret. The store lives as long as this engine.
-    Q_INVOKABLE AccountStore *makeStore(const QVariantList &accounts)
-    {
-        QList<Totp::Account> list;
-        for (const QVariant &entry : accounts) {
-            const QVariantMap map = entry.toMap();
-            list.append({map.value("id").toString(), map.value("issuer").toString(),
-                         map.value("label").toString(), map.value("secret").toString()});
-        }
-        auto state = std::make_shared<MemoryItemStore::State>();
-        if (!list.isEmpty())
-            state->items.insert(AccountStore::Service, Totp::encodeAccounts(list));
-        auto *store = new AccountStore(std::make_unique<MemoryItemStore>(state), this);
-        QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
-        return store;
-    }
 
     Q_INVOKABLE QVariantList accountsOf(const AccountStore *store) const
     {
@@ -156,13 +137,6 @@ public:
         QGuiApplication::clipboard()->setText(text);
     }
 
-    // Layouts place their children when the window polishes, which the tests wait for before
-    // they measure or click. False when the window is still not polished after 5 s.
-    Q_INVOKABLE bool settle(const QQuickItem *item) const
-    {
-        return item->window() != nullptr && QQuickTest::qWaitForPolish(item->window());
-    }
-
     // The visible texts under an item (or a popup), top to bottom and, on one line, left to
     // right; an empty field gives its placeholder.
     Q_INVOKABLE QStringList shownTexts(QObject *itemOrPopup) const
@@ -202,12 +176,12 @@ class Setup : public QObject {
 public slots:
     void applicationAvailable()
     {
-        // One helper per engine: each test file gets a fresh one, and its stores with it.
+        // One helper per engine: each test file gets a fresh one.
         qmlRegisterSingletonType<Fixtures>("VarnokTest", 1, 0, "Fixtures", &createFixtures);
         ScannerSession::setSourceFactory(&makeScriptedCamera);
     }
 
-    void qmlEngineAvailable(QQmlEngine *engine) { useAppQmlModules(*engine); }
+    void qmlEngineAvailable(QQmlEngine *engine) { useTestQmlModules(*engine); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_screens, Setup)

@@ -1,6 +1,7 @@
 #include "account_store.h"
 #include "manual_item_store_jobs.h"
 #include "memory_item_store.h"
+#include "stored_accounts.h"
 #include "stored_list_calls.h"
 #include "threaded_item_store_jobs.h"
 
@@ -55,7 +56,12 @@ QStringList backups(const State &state)
 
 // A store whose jobs run only when the test says, or all at once with finishWrites().
 struct Fixture {
-    std::shared_ptr<State> state = std::make_shared<State>();
+    explicit Fixture(const QList<Account> &stored = {})
+        : state(itemsHolding(stored))
+    {
+    }
+
+    std::shared_ptr<State> state;
     ManualItemStoreJobs *jobs = nullptr;
     std::unique_ptr<AccountStore> store;
     QString atStart; // the message in force right after start
@@ -207,10 +213,8 @@ void TestAccountStore::loadAndFirstWrite()
     QFETCH(QStringList, messages);
     QFETCH(QList<int>, openScript);
 
-    Fixture f;
-    if (stored == "A")
-        f.state->items.insert(Service, Totp::encodeAccounts({A}));
-    else if (stored == "bad")
+    Fixture f(stored == "A" ? QList{A} : QList<Account>{});
+    if (stored == "bad")
         f.state->items.insert(Service, "[{\"id\":\"X\"}] not a list of accounts");
     f.state->copyScript = copyScript;
     f.state->updateScript = updateScript;
@@ -256,8 +260,7 @@ void TestAccountStore::backupOfUndecodableItem()
 
 void TestAccountStore::addMergesBySecret()
 {
-    Fixture f;
-    f.state->items.insert(Service, Totp::encodeAccounts({A, B}));
+    Fixture f({A, B});
     f.start();
 
     f.store->add(Account{"NEW-ID", "Other Co", "alice@work", A.secret});
@@ -273,8 +276,7 @@ void TestAccountStore::addMergesBySecret()
 
 void TestAccountStore::renameRules()
 {
-    Fixture f;
-    f.state->items.insert(Service, Totp::encodeAccounts({A, B}));
+    Fixture f({A, B});
     f.start();
     const int writesBefore = int(f.state->calls.count("update " + Service));
 
@@ -292,8 +294,7 @@ void TestAccountStore::renameRules()
 
 void TestAccountStore::removeAlwaysWrites()
 {
-    Fixture f;
-    f.state->items.insert(Service, Totp::encodeAccounts({A, B}));
+    Fixture f({A, B});
     f.start();
 
     f.store->remove(QStringLiteral("unknown"));
@@ -327,8 +328,7 @@ void TestAccountStore::orderSurvivesRestart()
 
 void TestAccountStore::modelSignals()
 {
-    Fixture f;
-    f.state->items.insert(Service, Totp::encodeAccounts({A}));
+    Fixture f({A});
     f.start();
     AccountStore &store = *f.store;
     QCOMPARE(store.roleNames().value(AccountStore::SecretRole), QByteArray("secret"));
@@ -387,8 +387,7 @@ void TestAccountStore::changesShowAtOnceAndShareTheNextWrite()
 // list reads again; a sheet or dialog opened before that still acts on it.
 void TestAccountStore::idsReplacedByAMergeStillName()
 {
-    Fixture f;
-    f.state->items.insert(Service, Totp::encodeAccounts({A, B}));
+    Fixture f({A, B});
     f.state->copyScript = {Other};
     f.start();
     const Account again{"THIS-RUN", "ACME", "alice again", A.secret};
@@ -408,8 +407,7 @@ void TestAccountStore::idsReplacedByAMergeStillName()
 // made from a slot of either waits for that write instead of starting a second read.
 void TestAccountStore::changeFromASlotDuringTheMergeWaitsForItsWrite()
 {
-    Fixture f;
-    f.state->items.insert(Service, Totp::encodeAccounts({A}));
+    Fixture f({A});
     f.state->copyScript = {Other};
     f.start();
     const Account C{"ID-C", "Varnok", "carol", "MZXW6YTBOI======"};
@@ -432,8 +430,7 @@ void TestAccountStore::changeFromASlotDuringTheMergeWaitsForItsWrite()
 // the stored list reads again.
 void TestAccountStore::messageLeavesWhenStorageRecovers()
 {
-    Fixture f;
-    f.state->items.insert(Service, Totp::encodeAccounts({A}));
+    Fixture f({A});
     f.state->locked = true;
     f.start();
     QCOMPARE(f.store->failure(), ReadFailure);
@@ -538,8 +535,7 @@ void TestAccountStore::workerKeepsTheApplicationThreadFree()
 // A store that goes while a change waits for its write (the app quitting) writes it first.
 void TestAccountStore::pendingWritesFinishBeforeTheStoreGoes()
 {
-    auto state = std::make_shared<State>();
-    state->items.insert(Service, Totp::encodeAccounts({A}));
+    auto state = itemsHolding({A});
     state->copyScript = {Other}; // unread at start: the write needs a read first
     {
         AccountStore store(std::make_unique<MemoryItemStore>(state));

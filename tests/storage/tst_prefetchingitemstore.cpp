@@ -1,6 +1,7 @@
 #include "account_store.h"
 #include "memory_item_store.h"
 #include "prefetching_item_store.h"
+#include "stored_accounts.h"
 
 #include <QTest>
 
@@ -11,7 +12,7 @@ const QString Other = QStringLiteral("another.service");
 } // namespace
 
 // The start-up read runs ahead on its own thread; the store must not see any difference.
-class tst_PrefetchingItemStore : public QObject {
+class TestPrefetchingItemStore : public QObject {
     Q_OBJECT
 
 private slots:
@@ -20,7 +21,7 @@ private slots:
     void goneUnread();
 };
 
-void tst_PrefetchingItemStore::firstReadTakesThePrefetch()
+void TestPrefetchingItemStore::firstReadTakesThePrefetch()
 {
     auto state = std::make_shared<MemoryItemStore::State>();
     state->items.insert(AccountStore::Service, "first");
@@ -41,11 +42,10 @@ void tst_PrefetchingItemStore::firstReadTakesThePrefetch()
                           "copy " + AccountStore::Service, "copy " + Other, "add " + Other}));
 }
 
-void tst_PrefetchingItemStore::storeLoadsThroughIt()
+void TestPrefetchingItemStore::storeLoadsThroughIt()
 {
-    auto state = std::make_shared<MemoryItemStore::State>();
     const Totp::Account alice{"ID-A", "ACME", "alice", "JBSWY3DPEHPK3PXP"};
-    state->items.insert(AccountStore::Service, Totp::encodeAccounts({alice}));
+    const auto state = itemsHolding({alice});
     AccountStore store(std::make_unique<PrefetchingItemStore>(
         std::make_unique<MemoryItemStore>(state), AccountStore::Service));
     QCOMPARE(store.accounts(), QList{alice});
@@ -54,7 +54,7 @@ void tst_PrefetchingItemStore::storeLoadsThroughIt()
 }
 
 // Destroyed before anyone reads: it waits for its read rather than leave it running.
-void tst_PrefetchingItemStore::goneUnread()
+void TestPrefetchingItemStore::goneUnread()
 {
     auto state = std::make_shared<MemoryItemStore::State>();
     {
@@ -63,5 +63,5 @@ void tst_PrefetchingItemStore::goneUnread()
     QCOMPARE(state->calls, QStringList{"copy " + AccountStore::Service});
 }
 
-QTEST_GUILESS_MAIN(tst_PrefetchingItemStore)
+QTEST_GUILESS_MAIN(TestPrefetchingItemStore)
 #include "tst_prefetchingitemstore.moc"

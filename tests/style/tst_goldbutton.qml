@@ -3,15 +3,14 @@ import QtQuick
 import QtQuick.Layouts
 import QtTest
 import Varnok.Style
+import VarnokTest.Cases
 
-TestCase {
+VarnokTestCase {
     id: testCase
 
     name: "GoldButtonStyle"
     width: 400
     height: 400
-    visible: true // a TestCase is hidden by default, and hidden items take no clicks
-    when: windowShown
 
     readonly property real containerWidth: 320
 
@@ -40,14 +39,6 @@ TestCase {
         verify(column);
         column.button.text = title;
         return column.button;
-    }
-
-    // Components of the design's sRGB values, to a 16-bit colour's precision.
-    function compareColour(actual, red, green, blue, what) {
-        fuzzyCompare(actual.r, red, 0.001, what + " red");
-        fuzzyCompare(actual.g, green, 0.001, what + " green");
-        fuzzyCompare(actual.b, blue, 0.001, what + " blue");
-        compare(actual.a, 1, what + " opacity");
     }
 
     function test_slab_data() {

@@ -3,15 +3,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
 import Varnok.Style
+import VarnokTest.Cases
 
-TestCase {
+VarnokTestCase {
     id: testCase
 
     name: "Marks"
     width: 900
     height: 900
-    visible: true // a TestCase is hidden by default, and hidden items take no clicks
-    when: windowShown
 
     Component {
         id: qrMark
@@ -62,10 +61,7 @@ TestCase {
     function drawnOutline(mark) {
         const stroke = findChild(mark, "stroke");
         verify(stroke, "the mark draws a stroke");
-        fuzzyCompare(stroke.border.color.r, 0.902, 0.001, "stroke red");
-        fuzzyCompare(stroke.border.color.g, 0.788, 0.001, "stroke green");
-        fuzzyCompare(stroke.border.color.b, 0.541, 0.001, "stroke blue");
-        compare(stroke.border.color.a, 1, "stroke opacity");
+        compareColour(stroke.border.color, 0.902, 0.788, 0.541, "stroke");
         compare(stroke.border.width, 3);
         compare(stroke.color.a, 0, "nothing is filled");
 

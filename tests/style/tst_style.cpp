@@ -1,4 +1,4 @@
-#include "qml_modules.h"
+#include "test_qml_modules.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -8,7 +8,7 @@ class Setup : public QObject {
     Q_OBJECT
 
 public slots:
-    void qmlEngineAvailable(QQmlEngine *engine) { useAppQmlModules(*engine); }
+    void qmlEngineAvailable(QQmlEngine *engine) { useTestQmlModules(*engine); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_style, Setup)

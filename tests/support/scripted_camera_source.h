@@ -31,7 +31,6 @@ public:
 
     const QStringList &steps() const { return steps_; }
     bool running() const { return running_; }
-    bool hasDetectionHandler() const { return bool(detections_); }
 
     // As the camera would, once the output reports QR codes.
     void deliver(const QList<DetectedObject> &objects);

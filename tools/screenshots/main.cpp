@@ -1,6 +1,7 @@
 // Renders the main screen in each of its states to PNG files, at a phone's window size.
 //   screenshots FOLDER        (with QT_QPA_PLATFORM=offscreen where there is no display)
 #include "account_store.h"
+#include "memory_item_store.h"
 #include "qml_modules.h"
 #include "qr_frames.h"
 #include "scanner_session.h"
@@ -8,14 +9,13 @@
 #include "screen_reader.h"
 #include "scripted_camera_source.h"
 #include "scripted_screen_grabber.h"
-#include "secure_item_store.h"
 #include "still_camera.h"
+#include "stored_accounts.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMap>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -25,37 +25,6 @@
 #include <functional>
 
 namespace {
-
-// Holds the list in memory only: the pictures must never depend on, or touch, a keyring.
-class MemoryStore final : public SecureItemStore {
-public:
-    explicit MemoryStore(const QList<Totp::Account> &accounts)
-    {
-        if (!accounts.isEmpty())
-            items_.insert(AccountStore::Service, Totp::encodeAccounts(accounts));
-    }
-    Copy copyMatching(const QString &service) override
-    {
-        const auto it = items_.constFind(service);
-        return it == items_.cend() ? Copy{ItemNotFound, {}} : Copy{Success, *it};
-    }
-    int update(const QString &service, const QByteArray &data) override
-    {
-        if (!items_.contains(service))
-            return ItemNotFound;
-        items_.insert(service, data);
-        return Success;
-    }
-    int add(const QString &service, const QByteArray &data) override
-    {
-        items_.insert(service, data);
-        return Success;
-    }
-    int openDefaultCollection() override { return Success; }
-
-private:
-    QMap<QString, QByteArray> items_;
-};
 
 // 1'699'999'980 starts a 30-second period: 27 s into it 3 s are left, 12 s into it 18.
 constexpr double NearEnd = 1'700'000'007.25;
@@ -93,7 +62,8 @@ void settle()
 
 bool render(const Scene &scene, const QDir &folder)
 {
-    AccountStore store(std::make_unique<MemoryStore>(scene.accounts));
+    // The list lives in memory only: the pictures must never depend on, or touch, a keyring.
+    AccountStore store(std::make_unique<MemoryItemStore>(itemsHolding(scene.accounts)));
     QQuickView view;
     useAppQmlModules(*view.engine());
     view.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "account_store.h"
+
+#include <QObject>
+#include <QQuickItem>
+#include <QVariantList>
+#include <QtQml/qqml.h>
+
+// What the shared test cases cannot do in QML. One per engine: each test file's stores go
+// with it.
+class CaseSupport : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // Layouts place their children when the window polishes, which the tests wait for before
+    // they measure or click. False when the window is still not polished after 5 s.
+    Q_INVOKABLE bool settle(const QQuickItem *item) const;
+    // A store over in-memory items holding `accounts`, each with id, issuer, label and secret.
+    // It lives as long as this engine.
+    Q_INVOKABLE AccountStore *makeStore(const QVariantList &accounts);
+};
