@@ -1,6 +1,7 @@
 // Cost of reading one camera frame on the decoder's thread, at the two common camera sizes,
 // with a code in view and without (the usual case while the user aims). The frames are NV12,
 // what most webcams deliver once GStreamer has decoded their MJPEG, and include mapping.
+#include "frame_decoding.h"
 #include "qr_decoder.h"
 #include "qr_frames.h"
 
@@ -21,11 +22,12 @@ void readFrames(benchmark::State &state, QSize size, View view)
     const QVideoFrame frame = QrFrames::frame(
         QrFrames::scene(size, codes, view == View::DarkPageCode), QVideoFrameFormat::Format_NV12);
     QrDecoder decoder;
+    std::vector<std::uint8_t> scratch;
     // A light-on-dark code is found from the second frame on; start there.
-    decoder.decode(frame);
+    decodeFrame(decoder, frame, scratch);
     std::size_t found = 0;
     for (auto _ : state)
-        found += std::size_t(decoder.decode(frame).size());
+        found += std::size_t(decodeFrame(decoder, frame, scratch).size());
     if (view != View::Nothing && found != std::size_t(state.iterations()))
         state.SkipWithError("the code was not read from every frame");
     if (view == View::Nothing && found != 0)

@@ -1,9 +1,11 @@
 #include "account_store.h"
+#include "camera_library.h"
 #include "instance_host.h"
 #include "opened_link.h"
 #include "prefetching_item_store.h"
 #include "qml_modules.h"
 #include "scene_graph.h"
+#include "screen_model.h"
 #include "secret_service_item_store.h"
 
 #include <QGuiApplication>
@@ -30,6 +32,7 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
 
     QQmlEngine engine;
     useAppQmlModules(engine);
+    ScreenModel::setScannerPreparation(&loadCameraLibrary);
     QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/App/Main.qml")));
 
     AccountStore store(std::move(items));

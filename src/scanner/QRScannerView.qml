@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtMultimedia
+import Varnok.Camera
 import Varnok.Scanner // Qt 6.4 does not show a module its own C++ types without it
 
 // The live camera picture, filling the view and cropped where it overflows, with the controller
@@ -30,11 +31,16 @@ Rectangle {
         fillMode: VideoOutput.PreserveAspectCrop
     }
 
+    SystemCamera {
+        id: systemCamera
+    }
+
     ScannerSession {
         id: session
 
         objectName: "scannerSession"
         actions: root.actions
+        camera: systemCamera
         preview: root.paintsPicture ? paintedPicture.videoSink : shadedPicture.videoSink
         // The camera starts once the renderer is known, and keeps the sink it started with.
         shown: root.visible && root.GraphicsInfo.api !== GraphicsInfo.Unknown

@@ -1,17 +1,12 @@
 #pragma once
 
+#include "detected_object.h"
+
 #include <QList>
-#include <QString>
+#include <QObject>
 
 #include <functional>
-#include <optional>
-
-// One object found in a video frame. Only machine-readable codes carry text, and even then the
-// text can be missing (a code whose payload is not text).
-struct DetectedObject {
-    bool machineReadable = true;
-    std::optional<QString> text;
-};
+#include <memory>
 
 // The camera as the scanner controller sees it: exactly the steps it takes, each of which can
 // fail on its own, so the controller's decisions can be driven by a scripted source in tests.
@@ -56,3 +51,14 @@ public:
     virtual void startRunning() = 0;
     virtual void stopRunning() = 0;
 };
+
+// What makes the system's camera sources: an element of the camera's own QML module, which the
+// app loads only when the scanner first opens. Found with qobject_cast, which matches this
+// interface by name and so works across that library's boundary.
+class CameraSourceMaker {
+public:
+    virtual ~CameraSourceMaker() = default;
+    // `preview`, a video sink, is where the live picture goes; it may be absent.
+    virtual std::unique_ptr<CameraSource> makeSource(QObject *preview) = 0;
+};
+Q_DECLARE_INTERFACE(CameraSourceMaker, "invalid.varnok.authenticator.CameraSourceMaker/1")

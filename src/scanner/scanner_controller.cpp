@@ -27,6 +27,10 @@ QString ScannerController::cameraMessage()
 
 void ScannerController::viewLoaded()
 {
+    if (!source_) {
+        report(cameraMessage());
+        return;
+    }
     switch (source_->authorizationStatus()) {
     case CameraSource::Authorization::NotDetermined:
         // The answer may come on any thread; it is acted on here, and only if this controller
@@ -59,7 +63,8 @@ void ScannerController::viewGone()
     onFound = nullptr;
     onFailure = nullptr;
     handled_ = true;
-    source_->stopRunning();
+    if (source_)
+        source_->stopRunning();
 }
 
 void ScannerController::setUpCapture()
@@ -110,7 +115,8 @@ void ScannerController::receive(const QList<DetectedObject> &objects)
     if (!taken)
         return;
     handled_ = true;
-    source_->stopRunning();
+    if (source_)
+        source_->stopRunning();
 }
 
 void ScannerController::report(const QString &message)

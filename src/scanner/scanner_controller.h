@@ -18,6 +18,7 @@ public:
     using Found = std::function<bool(const QString &text)>;
     using Failure = std::function<void(const QString &message)>;
 
+    // With no source there is no camera to open, and the view is told so once it is in place.
     explicit ScannerController(std::unique_ptr<CameraSource> source, QObject *parent = nullptr);
     ~ScannerController() override;
 

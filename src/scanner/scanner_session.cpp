@@ -1,6 +1,5 @@
 #include "scanner_session.h"
 
-#include "qt_camera_source.h"
 #include "screen_reader.h"
 
 #include <QThread>
@@ -12,13 +11,6 @@ ScannerSession::SourceFactory &sourceFactory()
 {
     static ScannerSession::SourceFactory factory;
     return factory;
-}
-
-std::unique_ptr<CameraSource> makeSource(QVideoSink *preview)
-{
-    if (const auto &factory = sourceFactory())
-        return factory(preview);
-    return std::make_unique<QtCameraSource>(preview);
 }
 
 } // namespace
@@ -59,7 +51,15 @@ void ScannerSession::setActions(const ScannerActions &actions)
     emit actionsChanged();
 }
 
-void ScannerSession::setPreview(QVideoSink *preview)
+void ScannerSession::setCamera(QObject *camera)
+{
+    if (camera_ == camera)
+        return;
+    camera_ = camera;
+    emit cameraChanged();
+}
+
+void ScannerSession::setPreview(QObject *preview)
 {
     if (preview_ == preview)
         return;
@@ -92,7 +92,7 @@ void ScannerSession::startIfShown()
     if (!complete_ || !shown_ || controller_)
         return;
     onFailure_ = actions_.onFailure;
-    controller_ = new ScannerController(makeSource(preview_));
+    controller_ = new ScannerController(makeSource());
     controller_->onFound = actions_.onFound;
     controller_->onFailure = [self = QPointer(this)](const QString &message) {
         if (self)
@@ -109,6 +109,15 @@ void ScannerSession::startIfShown()
     // the cover is still being made.
     QTimer::singleShot(0, controller_, &ScannerController::viewLoaded);
     QTimer::singleShot(0, screen_, &ScreenScanner::start);
+}
+
+std::unique_ptr<CameraSource> ScannerSession::makeSource()
+{
+    if (const auto &factory = sourceFactory())
+        return factory(preview_);
+    if (auto *maker = qobject_cast<CameraSourceMaker *>(camera_.data()))
+        return maker->makeSource(preview_);
+    return nullptr;
 }
 
 // Without a camera the screen goes on alone; the camera's message is for when nothing is left.

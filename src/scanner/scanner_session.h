@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVideoSink>
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlparserstatus.h>
 
@@ -23,29 +22,34 @@ class ScannerSession : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(ScannerActions actions READ actions WRITE setActions NOTIFY actionsChanged)
-    Q_PROPERTY(QVideoSink *preview READ preview WRITE setPreview NOTIFY previewChanged)
+    // The system's camera, a CameraSourceMaker; the one the first start finds is the one used.
+    Q_PROPERTY(QObject *camera READ camera WRITE setCamera NOTIFY cameraChanged)
+    // The video sink that shows the live picture.
+    Q_PROPERTY(QObject *preview READ preview WRITE setPreview NOTIFY previewChanged)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
     // False once the camera cannot be used: the screen is then the only source.
     Q_PROPERTY(bool cameraWorking READ cameraWorking NOTIFY cameraWorkingChanged)
 
 public:
-    using SourceFactory = std::function<std::unique_ptr<CameraSource>(QVideoSink *preview)>;
+    using SourceFactory = std::function<std::unique_ptr<CameraSource>(QObject *preview)>;
 
     explicit ScannerSession(QObject *parent = nullptr);
     ~ScannerSession() override;
 
     ScannerActions actions() const { return actions_; }
     void setActions(const ScannerActions &actions);
-    QVideoSink *preview() const { return preview_; }
-    void setPreview(QVideoSink *preview);
+    QObject *camera() const { return camera_; }
+    void setCamera(QObject *camera);
+    QObject *preview() const { return preview_; }
+    void setPreview(QObject *preview);
     bool shown() const { return shown_; }
     void setShown(bool shown);
     bool started() const { return controller_ != nullptr; }
     bool cameraWorking() const { return cameraWorking_; }
 
     // Where cameras come from; tests put a scripted one here. An empty factory restores the
-    // real camera.
+    // `camera` given.
     static void setSourceFactory(SourceFactory factory);
 
     void classBegin() override {}
@@ -53,6 +57,7 @@ public:
 
 signals:
     void actionsChanged();
+    void cameraChanged();
     void previewChanged();
     void shownChanged();
     void startedChanged();
@@ -60,12 +65,14 @@ signals:
 
 private:
     void startIfShown();
+    std::unique_ptr<CameraSource> makeSource();
     void cameraFailed(const QString &message);
     void screenFailed();
     void report(const QString &message);
 
     ScannerActions actions_;
-    QPointer<QVideoSink> preview_;
+    QPointer<QObject> camera_;
+    QPointer<QObject> preview_;
     bool shown_ = false;
     bool complete_ = false;
     QPointer<ScannerController> controller_;

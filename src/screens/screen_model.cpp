@@ -16,6 +16,12 @@ void runLater(int milliseconds, std::function<void()> task)
     QTimer::singleShot(milliseconds, Qt::PreciseTimer, std::move(task));
 }
 
+ScreenModel::ScannerPreparation &scannerPreparation()
+{
+    static ScreenModel::ScannerPreparation prepare;
+    return prepare;
+}
+
 template <typename T> bool assign(T &field, const T &value)
 {
     if (field == value)
@@ -221,8 +227,17 @@ void ScreenModel::setError(const QString &message)
         emit errorChanged();
 }
 
+void ScreenModel::setScannerPreparation(ScannerPreparation prepare)
+{
+    scannerPreparation() = std::move(prepare);
+}
+
 void ScreenModel::setScanning(bool shown)
 {
+    if (shown && !scanning_ && scannerPreparation() && !scannerPreparation()()) {
+        setError(ScannerController::cameraMessage());
+        return;
+    }
     if (assign(scanning_, shown))
         emit scanningChanged();
 }

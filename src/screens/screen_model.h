@@ -91,6 +91,12 @@ public:
     Q_INVOKABLE void openScanner();
     Q_INVOKABLE void openSetupKeyEntry();
 
+    // Readies what the scanner cover needs before it is made: the app loads the camera's
+    // library here. False when that cannot be done; the cover then stays closed and the
+    // camera's message shows. Without one, the camera is taken to be linked in.
+    using ScannerPreparation = std::function<bool()>;
+    static void setScannerPreparation(ScannerPreparation prepare);
+
     // Run by the scanner cover: a code seen by the camera (true when it was taken as an
     // account), a camera that cannot be used, and the cover's two buttons.
     bool scanFound(const QString &text);

@@ -404,6 +404,21 @@ def check_sheet(checks, frame, opener, name, expected_fields, buttons, texts, va
           lambda: not dialogs(frame))
 
 
+def check_cover(checks, frame):
+    """The scanner cover, whose camera module loads when it first opens: its two buttons are
+    read, and its 'Close' brings the main screen back."""
+    cover_up = lambda: shown(frame, pyatspi.ROLE_PUSH_BUTTON, "Setup key")
+    opener = shown(frame, pyatspi.ROLE_PUSH_BUTTON, "Scan QR code")[0]
+    press(checks, "pressing 'Scan QR code' through AT-SPI opens the scanner cover", opener,
+          cover_up)
+    problems = [f"no push button named {title!r}" for title in ("Close", "Setup key")
+                if len(shown(frame, pyatspi.ROLE_PUSH_BUTTON, title)) != 1]
+    checks.record("the scanner cover's buttons carry their titles", problems)
+    close = shown(frame, pyatspi.ROLE_PUSH_BUTTON, "Close")[0]
+    press(checks, "pressing 'Close' through AT-SPI closes the scanner cover", close,
+          lambda: not cover_up())
+
+
 def check_refused_key(checks, events, sheet):
     """"Add this account" with no key: the sheet says why, as an alert."""
     add = shown(sheet, pyatspi.ROLE_PUSH_BUTTON, "Add this account")[0]
@@ -536,6 +551,7 @@ def main():
                 [(pyatspi.ROLE_HEADING, "Edit account"),
                  (None, "Change the name, or remove this account and scan the computer again.")],
                 values=[ACCOUNTS[0].label])),
+            ("the scanner cover", lambda: check_cover(checks, frame)),
             ("the main screen's message", lambda: check_message(checks, frame, events)),
             ("the names over time", lambda: check_updates(checks, frame, events)),
         ]

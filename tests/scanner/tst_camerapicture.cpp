@@ -1,8 +1,8 @@
 #include "fixture_display.h"
-#include "qml_modules.h"
 #include "scanner_actions.h"
 #include "scanner_session.h"
 #include "scripted_camera_source.h"
+#include "test_qml_modules.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -47,7 +47,7 @@ class TestCameraPicture : public QObject {
 private slots:
     void initTestCase()
     {
-        ScannerSession::setSourceFactory([](QVideoSink *) {
+        ScannerSession::setSourceFactory([](QObject *) {
             return std::make_unique<ScriptedCameraSource>(ScriptedCameraSource::Script{});
         });
     }
@@ -55,7 +55,7 @@ private slots:
     void framesFillTheViewCropped()
     {
         QQuickView view;
-        useAppQmlModules(*view.engine());
+        useTestQmlModules(*view.engine());
         view.setInitialProperties(
             {{QStringLiteral("actions"), QVariant::fromValue(ScannerActions{})}});
         view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -68,10 +68,11 @@ private slots:
 
         auto *session = window->contentItem()->findChild<ScannerSession *>("scannerSession");
         QVERIFY(session);
-        QTRY_VERIFY(session->preview() != nullptr);
+        QVideoSink *preview = nullptr;
+        QTRY_VERIFY((preview = qobject_cast<QVideoSink *>(session->preview())) != nullptr);
         QCOMPARE(window->rendererInterface()->graphicsApi(), expectedApi());
 
-        session->preview()->setVideoFrame(halvesFrame());
+        preview->setVideoFrame(halvesFrame());
         // Cropped, not letterboxed: a wide frame in a tall view fills its height, and only the
         // middle of the frame shows, where the halves meet.
         QImage shown;

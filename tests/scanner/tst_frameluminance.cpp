@@ -29,11 +29,11 @@ std::vector<int> seenBrightness(const QVideoFrame &frame)
     const FrameLuminance luminance(frame, scratch);
     if (!luminance.view())
         return {};
-    const ZXing::ImageView grey = invertedLuminance(*luminance.view(), inverted);
+    const Luminance grey = invertedLuminance(*luminance.view(), inverted);
     std::vector<int> seen;
-    for (int y = 0; y < grey.height(); ++y) {
-        for (int x = 0; x < grey.width(); ++x)
-            seen.push_back(255 - *grey.data(x, y));
+    for (int y = 0; y < grey.height; ++y) {
+        for (int x = 0; x < grey.width; ++x)
+            seen.push_back(255 - grey.data[std::ptrdiff_t(y) * grey.rowStride + x]);
     }
     return seen;
 }

@@ -1,4 +1,5 @@
 #include "frame_reader.h"
+#include "qr_decoder.h"
 #include "qr_frames.h"
 #include "qt_camera_source.h"
 
@@ -159,25 +160,24 @@ void TestQrDecoding::mainThreadNeverDecodes()
     QSemaphore started;
     QSemaphore release;
     QList<QThread *> decodingThreads;
-    FrameReader reader([&](const QVideoFrame &) {
+    const FrameReader::Job decode = [&](QrDecoder &) {
         decodingThreads << QThread::currentThread();
         started.release();
         release.acquire();
         return QList<DetectedObject>{{true, Link}};
-    });
+    };
+    FrameReader reader;
     QList<QList<DetectedObject>> deliveries;
     connect(&reader, &FrameReader::detected, this,
             [&](const QList<DetectedObject> &objects) { deliveries << objects; });
-    const QVideoFrame frame =
-        QrFrames::frame(QrFrames::scene(Hd, {}), QVideoFrameFormat::Format_NV12);
 
-    reader.read(frame);
+    reader.read(decode);
     QVERIFY(started.tryAcquire(1, 20000));
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] {
         ++ticks;
-        reader.read(frame);
+        reader.read(decode);
     });
     ticker.start(5);
     QTRY_VERIFY(ticks >= 5);
@@ -188,7 +188,7 @@ void TestQrDecoding::mainThreadNeverDecodes()
     release.release();
     QTRY_COMPARE(deliveries.size(), 1);
     QVERIFY(!reader.busy());
-    reader.read(frame);
+    reader.read(decode);
     QVERIFY(started.tryAcquire(1, 20000));
     release.release();
     QTRY_COMPARE(deliveries.size(), 2);
@@ -283,21 +283,19 @@ void TestQrDecoding::picturesWaitTheirTurnWithFrames()
     QSemaphore started;
     QSemaphore release;
     QList<QThread *> pictureThreads;
-    FrameReader reader(
-        [&](const QVideoFrame &) {
-            started.release();
-            release.acquire();
-            return QList<DetectedObject>{};
-        },
-        [&](const QImage &picture) {
-            pictureThreads << QThread::currentThread();
-            return QList<DetectedObject>{{true, QString::number(picture.width())}};
-        });
+    FrameReader reader([&](const QImage &picture) {
+        pictureThreads << QThread::currentThread();
+        return QList<DetectedObject>{{true, QString::number(picture.width())}};
+    });
     QList<QList<DetectedObject>> deliveries;
     connect(&reader, &FrameReader::detected, this,
             [&](const QList<DetectedObject> &objects) { deliveries << objects; });
 
-    reader.read(QrFrames::frame(QrFrames::scene(Hd, {}), QVideoFrameFormat::Format_NV12));
+    reader.read([&](QrDecoder &) {
+        started.release();
+        release.acquire();
+        return QList<DetectedObject>{};
+    });
     QVERIFY(started.tryAcquire(1, 20000));
     reader.read(QImage(10, 10, QImage::Format_RGB32));
     QCOMPARE(reader.droppedFrames(), 1);

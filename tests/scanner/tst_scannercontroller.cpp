@@ -65,6 +65,7 @@ private slots:
     void ownerMayCloseTheViewWhileAnswering();
     void absentActionsStaySilent();
     void cameraFailingWhileRunningIsReportedOnce();
+    void noCameraToAskIsReported();
     void viewGoneEndsEverything();
     void closedBeforeThePermissionAnswer();
 };
@@ -315,6 +316,19 @@ void TestScannerController::cameraFailingWhileRunningIsReportedOnce()
     // The owner has closed the view by now; frames decoded before the failure change nothing.
     scanner.source->deliverText(Link);
     QVERIFY(scanner.offered.isEmpty());
+}
+
+// No source at all, as when nothing offers a camera: the view hears so once it is in place,
+// and leaving it is safe.
+void TestScannerController::noCameraToAskIsReported()
+{
+    ScannerController controller(nullptr);
+    QStringList failures;
+    controller.onFailure = [&](const QString &message) { failures << message; };
+    controller.viewLoaded();
+    QCOMPARE(failures, QStringList{ScannerController::cameraMessage()});
+    controller.viewGone();
+    QVERIFY(controller.handled());
 }
 
 // The view can go while the controller waits to be deleted: from then on it is silent.

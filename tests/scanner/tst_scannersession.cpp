@@ -30,7 +30,7 @@ void TestScannerSession::keepsTheFirstActions()
 {
     QList<ScriptedCameraSource *> made;
     auto journal = std::make_shared<QStringList>();
-    ScannerSession::setSourceFactory([&made, journal](QVideoSink *) {
+    ScannerSession::setSourceFactory([&made, journal](QObject *) {
         Script script;
         script.journal = journal;
         auto source = std::make_unique<ScriptedCameraSource>(script);

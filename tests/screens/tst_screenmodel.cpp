@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,6 +97,7 @@ private slots:
     void scanOfAStoredSecretUpdatesIt();
     void scanKeepsTheStoresMessage();
     void cameraFailureClosesWithTheMessage();
+    void scannerOpensOnlyOnceReady();
     void leavingTheScanner();
     void lateScannerCallsChangeNothing();
     void scannerActionsOutliveNoModel();
@@ -592,6 +594,34 @@ void TestScreenModel::cameraFailureClosesWithTheMessage()
     f.model->scanFailed(message);
     QCOMPARE(log.names, (QStringList{"error", "scanning"}));
     QCOMPARE(f.model->error(), message);
+}
+
+// The app readies the camera's module before the cover is made; a camera that cannot be
+// readied keeps the cover closed and says why, and the next try asks again.
+void TestScreenModel::scannerOpensOnlyOnceReady()
+{
+    Fixture f;
+    int asked = 0;
+    bool ready = false;
+    ScreenModel::setScannerPreparation([&] {
+        ++asked;
+        return ready;
+    });
+    const auto restore = qScopeGuard([] { ScreenModel::setScannerPreparation({}); });
+
+    ChangeLog refused(f.model.get());
+    f.model->openScanner();
+    QVERIFY(!f.model->scanning());
+    QCOMPARE(f.model->error(), ScannerController::cameraMessage());
+    QCOMPARE(refused.names, QStringList{"error"});
+
+    ready = true;
+    f.model->openScanner();
+    QVERIFY(f.model->scanning());
+    f.model->openScanner(); // already open: not readied again
+    f.model->setScanning(false);
+    QVERIFY(!f.model->scanning());
+    QCOMPARE(asked, 2);
 }
 
 void TestScreenModel::leavingTheScanner()

@@ -57,7 +57,7 @@ Cameras &cameras()
     return state;
 }
 
-std::unique_ptr<CameraSource> makeScriptedCamera(QVideoSink *)
+std::unique_ptr<CameraSource> makeScriptedCamera(QObject *)
 {
     ScriptedCameraSource::Script script = cameras().script;
     script.journal = cameras().journal = std::make_shared<QStringList>();

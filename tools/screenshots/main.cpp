@@ -1,6 +1,7 @@
 // Renders the main screen in each of its states to PNG files, at a phone's window size.
 //   screenshots FOLDER        (with QT_QPA_PLATFORM=offscreen where there is no display)
 #include "account_store.h"
+#include "camera_module.h"
 #include "memory_item_store.h"
 #include "qml_modules.h"
 #include "qr_frames.h"
@@ -100,6 +101,7 @@ bool render(const Scene &scene, const QDir &folder)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    linkCameraModule();
     if (argc != 2) {
         std::fputs("usage: screenshots FOLDER\n", stderr);
         return 2;
@@ -141,7 +143,7 @@ int main(int argc, char **argv)
         // No camera: the screen is read alone. Last, as it leaves the cameras failing.
         {"7b-scanner-screen-only", Three, NearEnd,
          [](ScreenModel &m) {
-             ScannerSession::setSourceFactory([](QVideoSink *) {
+             ScannerSession::setSourceFactory([](QObject *) {
                  ScriptedCameraSource::Script none;
                  none.hasCamera = false;
                  return std::make_unique<ScriptedCameraSource>(none);
@@ -153,13 +155,13 @@ int main(int argc, char **argv)
     ScreenReader::setGrabberFactory(
         [] { return std::make_unique<ScriptedScreenGrabber>(ScriptedScreenGrabber::Script{}); });
     // A landscape camera picture of a setup page, to show how the cover crops it.
-    ScannerSession::setSourceFactory([](QVideoSink *preview) {
+    ScannerSession::setSourceFactory([](QObject *preview) {
         const QImage page = QrFrames::scene(
             {1280, 720},
             {{QStringLiteral("otpauth://totp/VarnokOrbiT:alice?secret=JBSWY3DPEHPK3PXP"),
               {0.5, 0.5},
               400}});
-        return std::make_unique<StillCamera>(preview, page);
+        return std::make_unique<StillCamera>(qobject_cast<QVideoSink *>(preview), page);
     });
     bool ok = true;
     for (const Scene &scene : scenes)

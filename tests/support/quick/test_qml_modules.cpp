@@ -1,5 +1,6 @@
 #include "test_qml_modules.h"
 
+#include "camera_module.h"
 #include "qml_modules.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -10,4 +11,5 @@ void useTestQmlModules(QQmlEngine &engine)
 {
     // The tests' module lies under the same resource path as the app's.
     useAppQmlModules(engine);
+    linkCameraModule();
 }

@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QVideoSink>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 // The default camera through Qt Multimedia. Every frame goes to the preview, if shown, and to
 // the QR reader, whose results come back on the main thread.
@@ -49,6 +51,9 @@ private:
     QMediaCaptureSession session_;
     QVideoSink output_;
     FrameReader reader_;
+    // The reader's worker uses it, one frame at a time.
+    std::shared_ptr<std::vector<std::uint8_t>> scratch_ =
+        std::make_shared<std::vector<std::uint8_t>>();
     Detections detections_;
     Failure failure_;
     bool reporting_ = false;

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "camera_source.h"
+#include "detected_object.h"
+#include "luminance.h"
 
 #include <QImage>
-#include <QVideoFrame>
+#include <QList>
 
 #include <memory>
 
@@ -17,7 +18,8 @@ public:
     QrDecoder(const QrDecoder &) = delete;
     QrDecoder &operator=(const QrDecoder &) = delete;
 
-    QList<DetectedObject> decode(const QVideoFrame &frame);
+    // A camera frame's brightness, as the camera's side of the scanner reads it out.
+    QList<DetectedObject> decode(const Luminance &frame);
     // Any picture Qt can hold; transparent parts read as white, as a viewer shows them.
     QList<DetectedObject> decode(const QImage &picture);
 

@@ -4,8 +4,7 @@
 
 namespace {
 
-using ZXing::ImageFormat;
-using ZXing::ImageView;
+using Layout = Luminance::Layout;
 using Format = QVideoFrameFormat::PixelFormat;
 
 // Luma samples: plane 0 for planar and semi-planar YUV, every other byte for packed 4:2:2.
@@ -45,35 +44,26 @@ std::optional<LumaLayout> lumaLayout(Format format)
     }
 }
 
-std::optional<ImageFormat> packedRgbLayout(Format format)
+std::optional<Layout> packedRgbLayout(Format format)
 {
     switch (format) {
     case QVideoFrameFormat::Format_ARGB8888:
     case QVideoFrameFormat::Format_ARGB8888_Premultiplied:
     case QVideoFrameFormat::Format_XRGB8888:
-        return ImageFormat::XRGB;
+        return Layout::Xrgb;
     case QVideoFrameFormat::Format_BGRA8888:
     case QVideoFrameFormat::Format_BGRA8888_Premultiplied:
     case QVideoFrameFormat::Format_BGRX8888:
-        return ImageFormat::BGRX;
+        return Layout::Bgrx;
     case QVideoFrameFormat::Format_ABGR8888:
     case QVideoFrameFormat::Format_XBGR8888:
-        return ImageFormat::XBGR;
+        return Layout::Xbgr;
     case QVideoFrameFormat::Format_RGBA8888:
     case QVideoFrameFormat::Format_RGBX8888:
-        return ImageFormat::RGBX;
+        return Layout::Rgbx;
     default:
         return std::nullopt;
     }
-}
-
-// Rec. 601 weights in fixed point, the same the decoder uses for RGB input.
-std::uint8_t luma(const std::uint8_t *pixel, ImageFormat format)
-{
-    const int r = pixel[ZXing::RedIndex(format)];
-    const int g = pixel[ZXing::GreenIndex(format)];
-    const int b = pixel[ZXing::BlueIndex(format)];
-    return std::uint8_t((306 * r + 601 * g + 117 * b + 0x200) >> 10);
 }
 
 } // namespace
@@ -93,10 +83,10 @@ FrameLuminance::FrameLuminance(const QVideoFrame &frame, std::vector<std::uint8_
         if (!mapped_)
             return;
         if (luma) {
-            view_.emplace(frame_.bits(0) + luma->offset, width, height, ImageFormat::Lum,
-                          frame_.bytesPerLine(0), luma->pixStride);
+            view_ = Luminance{frame_.bits(0) + luma->offset, width,           height,
+                              frame_.bytesPerLine(0),        luma->pixStride, Layout::Luma};
         } else {
-            view_.emplace(frame_.bits(0), width, height, *rgb, frame_.bytesPerLine(0));
+            view_ = Luminance{frame_.bits(0), width, height, frame_.bytesPerLine(0), 0, *rgb};
         }
         return;
     }
@@ -108,31 +98,11 @@ FrameLuminance::FrameLuminance(const QVideoFrame &frame, std::vector<std::uint8_
         const uchar *line = grey.constScanLine(y);
         std::copy(line, line + grey.width(), scratch.begin() + std::ptrdiff_t(y) * grey.width());
     }
-    view_.emplace(scratch.data(), grey.width(), grey.height(), ImageFormat::Lum);
+    view_ = Luminance{scratch.data(), grey.width(), grey.height(), grey.width(), 1, Layout::Luma};
 }
 
 FrameLuminance::~FrameLuminance()
 {
     if (mapped_)
         frame_.unmap();
-}
-
-ImageView invertedLuminance(const ImageView &view, std::vector<std::uint8_t> &out)
-{
-    const int width = view.width();
-    const int height = view.height();
-    out.resize(std::size_t(width) * std::size_t(height));
-    std::uint8_t *target = out.data();
-    const int step = view.pixStride();
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t *pixel = view.data(0, y);
-        if (view.format() == ImageFormat::Lum) {
-            for (int x = 0; x < width; ++x, pixel += step)
-                *target++ = std::uint8_t(255 - *pixel);
-        } else {
-            for (int x = 0; x < width; ++x, pixel += step)
-                *target++ = std::uint8_t(255 - luma(pixel, view.format()));
-        }
-    }
-    return ImageView(out.data(), width, height, ImageFormat::Lum);
 }

@@ -2,39 +2,22 @@
 
 #include "qr_decoder.h"
 
-namespace {
-
-FrameReader::DecodePicture decodePictures(std::shared_ptr<QrDecoder> decoder)
-{
-    return
-        [decoder = std::move(decoder)](const QImage &picture) { return decoder->decode(picture); };
-}
-
-} // namespace
-
 FrameReader::FrameReader(QObject *parent)
-    : FrameReader(std::make_shared<QrDecoder>(), parent)
+    : FrameReader(DecodePicture(), parent)
 {
 }
 
-// One decoder for frames and pictures alike: one decode runs at a time, always on the worker.
-FrameReader::FrameReader(const std::shared_ptr<QrDecoder> &decoder, QObject *parent)
-    : FrameReader([decoder](const QVideoFrame &frame) { return decoder->decode(frame); },
-                  decodePictures(decoder), parent)
-{
-}
-
-FrameReader::FrameReader(Decode decode, QObject *parent)
-    : FrameReader(std::move(decode), decodePictures(std::make_shared<QrDecoder>()), parent)
-{
-}
-
-FrameReader::FrameReader(Decode decode, DecodePicture decodePicture, QObject *parent)
+FrameReader::FrameReader(DecodePicture decodePicture, QObject *parent)
     : QObject(parent)
-    , decode_(std::move(decode))
+    , decoder_(std::make_shared<QrDecoder>())
     , decodePicture_(std::move(decodePicture))
     , worker_(new QObject)
 {
+    if (!decodePicture_) {
+        decodePicture_ = [decoder = decoder_](const QImage &picture) {
+            return decoder->decode(picture);
+        };
+    }
     thread_.setObjectName(QStringLiteral("QR decoder"));
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
@@ -47,9 +30,9 @@ FrameReader::~FrameReader()
     thread_.wait();
 }
 
-void FrameReader::read(const QVideoFrame &frame)
+void FrameReader::read(Job job)
 {
-    readOnWorker([this, frame] { return decode_(frame); });
+    readOnWorker([decoder = decoder_, job = std::move(job)] { return job(*decoder); });
 }
 
 void FrameReader::read(const QImage &picture)

@@ -1,7 +1,5 @@
 #include "qr_decoder.h"
 
-#include "frame_luminance.h"
-
 #include <QPainter>
 
 #include <ZXing/DecodeHints.h>
@@ -13,38 +11,58 @@
 #include <vector>
 
 struct QrDecoder::Library {
-    QList<DetectedObject> decode(const ZXing::ImageView &image);
+    QList<DetectedObject> decode(const Luminance &image);
 
     ZXing::DecodeHints hints;
     // Light-on-dark codes (setup pages in dark mode) are found by reading the picture inverted:
     // while nothing is found the decoder takes turns, so each polarity costs one decode per frame.
     bool inverted = false;
-    std::vector<std::uint8_t> scratch;
     std::vector<std::uint8_t> invertedScratch;
 };
 
 namespace {
 
+ZXing::ImageFormat libraryFormat(Luminance::Layout layout)
+{
+    switch (layout) {
+    case Luminance::Layout::Luma:
+        return ZXing::ImageFormat::Lum;
+    case Luminance::Layout::Xrgb:
+        return ZXing::ImageFormat::XRGB;
+    case Luminance::Layout::Bgrx:
+        return ZXing::ImageFormat::BGRX;
+    case Luminance::Layout::Xbgr:
+        return ZXing::ImageFormat::XBGR;
+    case Luminance::Layout::Rgbx:
+        return ZXing::ImageFormat::RGBX;
+    case Luminance::Layout::Rgb:
+        return ZXing::ImageFormat::RGB;
+    case Luminance::Layout::Bgr:
+        return ZXing::ImageFormat::BGR;
+    }
+    return ZXing::ImageFormat::None;
+}
+
 // Where the decoder can read a picture's pixels in place: 32-bit RGB in memory order, and
 // packed 24-bit and grey ones.
-std::optional<ZXing::ImageFormat> inPlaceFormat(QImage::Format format)
+std::optional<Luminance::Layout> inPlaceLayout(QImage::Format format)
 {
     const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
     switch (format) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
-        return littleEndian ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::XRGB;
+        return littleEndian ? Luminance::Layout::Bgrx : Luminance::Layout::Xrgb;
     case QImage::Format_RGBX8888:
     case QImage::Format_RGBA8888:
     case QImage::Format_RGBA8888_Premultiplied:
-        return ZXing::ImageFormat::RGBX;
+        return Luminance::Layout::Rgbx;
     case QImage::Format_RGB888:
-        return ZXing::ImageFormat::RGB;
+        return Luminance::Layout::Rgb;
     case QImage::Format_BGR888:
-        return ZXing::ImageFormat::BGR;
+        return Luminance::Layout::Bgr;
     case QImage::Format_Grayscale8:
-        return ZXing::ImageFormat::Lum;
+        return Luminance::Layout::Luma;
     default:
         return std::nullopt;
     }
@@ -77,12 +95,11 @@ QrDecoder::QrDecoder()
 
 QrDecoder::~QrDecoder() = default;
 
-QList<DetectedObject> QrDecoder::decode(const QVideoFrame &frame)
+QList<DetectedObject> QrDecoder::decode(const Luminance &frame)
 {
-    const FrameLuminance luminance(frame, library_->scratch);
-    if (!luminance.view())
+    if (frame.data == nullptr || frame.width <= 0 || frame.height <= 0)
         return {};
-    return library_->decode(*luminance.view());
+    return library_->decode(frame);
 }
 
 QList<DetectedObject> QrDecoder::decode(const QImage &picture)
@@ -92,21 +109,21 @@ QList<DetectedObject> QrDecoder::decode(const QImage &picture)
     QImage readable = picture;
     if (readable.hasAlphaChannel())
         readable = opaque(readable);
-    auto format = inPlaceFormat(readable.format());
-    if (!format) {
+    auto layout = inPlaceLayout(readable.format());
+    if (!layout) {
         readable = readable.convertToFormat(QImage::Format_Grayscale8);
-        format = ZXing::ImageFormat::Lum;
+        layout = Luminance::Layout::Luma;
     }
-    return library_->decode(ZXing::ImageView(readable.constBits(), readable.width(),
-                                             readable.height(), *format,
-                                             int(readable.bytesPerLine())));
+    return library_->decode({readable.constBits(), readable.width(), readable.height(),
+                             int(readable.bytesPerLine()), 0, *layout});
 }
 
-QList<DetectedObject> QrDecoder::Library::decode(const ZXing::ImageView &image)
+QList<DetectedObject> QrDecoder::Library::decode(const Luminance &image)
 {
-    const ZXing::Results results =
-        inverted ? ZXing::ReadBarcodes(invertedLuminance(image, invertedScratch), hints)
-                 : ZXing::ReadBarcodes(image, hints);
+    const Luminance read = inverted ? invertedLuminance(image, invertedScratch) : image;
+    const ZXing::ImageView view(read.data, read.width, read.height, libraryFormat(read.layout),
+                                read.rowStride, read.pixelStride);
+    const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
     QList<DetectedObject> found;
     for (const ZXing::Result &result : results) {
         if (!result.isValid())

@@ -1,5 +1,7 @@
 #include "qt_camera_source.h"
 
+#include "frame_decoding.h"
+
 #include <QCameraFormat>
 #include <QMediaDevices>
 #include <QtGlobal>
@@ -167,5 +169,7 @@ void QtCameraSource::frameArrived(const QVideoFrame &frame)
     if (previewShown_ && preview_)
         preview_->setVideoFrame(frame);
     if (reporting_ && frame.isValid())
-        reader_.read(frame);
+        reader_.read([frame, scratch = scratch_](QrDecoder &decoder) {
+            return decodeFrame(decoder, frame, *scratch);
+        });
 }

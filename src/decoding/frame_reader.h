@@ -1,11 +1,11 @@
 #pragma once
 
-#include "camera_source.h"
+#include "detected_object.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QThread>
-#include <QVideoFrame>
 
 #include <functional>
 #include <memory>
@@ -19,19 +19,18 @@ class FrameReader : public QObject {
     Q_OBJECT
 
 public:
-    using Decode = std::function<QList<DetectedObject>(const QVideoFrame &frame)>;
+    // One decode, run on the worker with the reader's decoder: a camera frame is read out there.
+    using Job = std::function<QList<DetectedObject>(QrDecoder &decoder)>;
     using DecodePicture = std::function<QList<DetectedObject>(const QImage &picture)>;
 
     explicit FrameReader(QObject *parent = nullptr);
-    // For tests: decoding that they control, only ever called on the worker thread. Pictures
-    // are read by the real decoder unless `decodePicture` is given.
-    explicit FrameReader(Decode decode, QObject *parent = nullptr);
-    FrameReader(Decode decode, DecodePicture decodePicture, QObject *parent = nullptr);
+    // For tests: pictures decoded as they say, only ever called on the worker thread.
+    explicit FrameReader(DecodePicture decodePicture, QObject *parent = nullptr);
     // Waits for a decode in progress to end.
     ~FrameReader() override;
 
     // Main thread only. Frames and pictures take turns on the one worker.
-    void read(const QVideoFrame &frame);
+    void read(Job job);
     void read(const QImage &picture);
     bool busy() const { return busy_; }
     int droppedFrames() const { return dropped_; }
@@ -41,10 +40,10 @@ signals:
     void detected(const QList<DetectedObject> &objects);
 
 private:
-    FrameReader(const std::shared_ptr<QrDecoder> &decoder, QObject *parent);
     void readOnWorker(std::function<QList<DetectedObject>()> decode);
 
-    Decode decode_;
+    // Used on the worker only, one call at a time.
+    std::shared_ptr<QrDecoder> decoder_;
     DecodePicture decodePicture_;
     QThread thread_;
     QObject *worker_;
