@@ -1,5 +1,6 @@
 #include "account_store.h"
 #include "camera_library.h"
+#include "font_config_warm_up.h"
 #include "instance_host.h"
 #include "opened_link.h"
 #include "prefetching_item_store.h"
@@ -14,6 +15,7 @@
 #include <QQuickWindow>
 
 #include <memory>
+#include <optional>
 
 #include <cstdio>
 
@@ -26,7 +28,9 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
     // before the window is made, so the first frame shows it.
     auto items = std::make_unique<PrefetchingItemStore>(std::make_unique<SecretServiceItemStore>(),
                                                         AccountStore::Service);
+    std::optional<FontConfigWarmUp> fontConfig(std::in_place);
     QGuiApplication app(argc, argv);
+    fontConfig.reset(); // ready before any text is laid out
     if (!host.listen())
         std::fputs("varnok-authenticator: links from later launches cannot be received\n", stderr);
 
