@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import Varnok.Screens // Qt 6.4 does not show a module its own C++ types without it
 import Varnok.Style
 
@@ -22,7 +21,7 @@ Rectangle {
     readonly property real ringLine: 4
     readonly property rowFace face: RowFaces.at(secret, now)
 
-    implicitHeight: content.implicitHeight + 2 * Theme.cardPadding
+    implicitHeight: Math.max(content.implicitHeight, root.ringSize) + 2 * Theme.cardPadding
     color: Theme.card
     radius: Theme.cardRadius
     Accessible.role: Accessible.Button
@@ -50,86 +49,90 @@ Rectangle {
         visible: root.activeFocus
     }
 
-    RowLayout {
+    // The words on the left, the countdown on the right, both centred down the card.
+    Column {
         id: content
 
-        anchors.fill: parent
-        anchors.margins: Theme.cardPadding
-        spacing: Theme.gap
+        anchors.left: parent.left
+        anchors.right: countdown.left
+        anchors.leftMargin: Theme.cardPadding
+        anchors.rightMargin: Theme.gap
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 4
+        Text {
+            width: parent.width
+            text: root.issuer
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.captionSize
+            font.weight: Font.Medium
+            color: Theme.gold
+        }
+        Text {
+            width: parent.width
+            text: root.label
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.labelSize
+            font.family: "serif"
+            color: Theme.ink
+        }
+        Text {
+            objectName: "code"
+            topPadding: 4
+            text: root.face.shownCode
+            font.pixelSize: Theme.codeSize
+            font.weight: Font.Medium
+            font.family: "monospace"
+            color: root.face.nearEnd ? Theme.danger : Theme.ink
+        }
+        Row {
+            topPadding: 6
+            spacing: 16
 
-            Text {
-                Layout.fillWidth: true
-                text: root.issuer
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: Theme.captionSize
-                font.weight: Font.Medium
-                color: Theme.gold
+            TextAction {
+                objectName: "edit"
+                text: qsTr("Edit")
+                font.pixelSize: Theme.subheadSize
+                onClicked: root.edit()
             }
-            Text {
-                Layout.fillWidth: true
-                text: root.label
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: Theme.labelSize
-                font.family: "serif"
-                color: Theme.ink
-            }
-            Text {
-                objectName: "code"
-                Layout.topMargin: 4
-                text: root.face.shownCode
-                font.pixelSize: Theme.codeSize
-                font.weight: Font.Medium
-                font.family: "monospace"
-                color: root.face.nearEnd ? Theme.danger : Theme.ink
-            }
-            RowLayout {
-                Layout.topMargin: 6
-                spacing: 16
-
-                TextAction {
-                    objectName: "edit"
-                    text: qsTr("Edit")
-                    font.pixelSize: Theme.subheadSize
-                    onClicked: root.edit()
-                }
-                TextAction {
-                    objectName: "remove"
-                    text: qsTr("Remove")
-                    font.pixelSize: Theme.subheadSize
-                    onClicked: root.remove()
-                }
+            TextAction {
+                objectName: "remove"
+                text: qsTr("Remove")
+                font.pixelSize: Theme.subheadSize
+                onClicked: root.remove()
             }
         }
+    }
 
-        Item {
-            objectName: "countdown"
-            Layout.preferredWidth: root.ringSize
-            Layout.preferredHeight: root.ringSize
+    Item {
+        id: countdown
 
-            CountdownRing {
-                objectName: "ring"
-                anchors.centerIn: parent
-                width: root.ringSize + root.ringLine
-                height: width
-                lineWidth: root.ringLine
-                fraction: root.face.arcFraction
-                trackColor: Theme.ringTrack
-                arcColor: root.face.nearEnd ? Theme.danger : Theme.gold
-            }
-            Text {
-                objectName: "secondsLeft"
-                anchors.centerIn: parent
-                text: String(root.face.secondsLeft)
-                font.pixelSize: Theme.calloutSize
-                font.family: "monospace"
-                color: Theme.ink
-            }
+        objectName: "countdown"
+        anchors.right: parent.right
+        anchors.rightMargin: Theme.cardPadding
+        anchors.verticalCenter: parent.verticalCenter
+        width: root.ringSize
+        height: root.ringSize
+
+        CountdownRing {
+            objectName: "ring"
+            anchors.centerIn: parent
+            width: root.ringSize + root.ringLine
+            height: width
+            lineWidth: root.ringLine
+            fraction: root.face.arcFraction
+            trackColor: Theme.ringTrack
+            arcColor: root.face.nearEnd ? Theme.danger : Theme.gold
+        }
+        Text {
+            objectName: "secondsLeft"
+            anchors.centerIn: parent
+            text: String(root.face.secondsLeft)
+            font.pixelSize: Theme.calloutSize
+            font.family: "monospace"
+            color: Theme.ink
         }
     }
 }

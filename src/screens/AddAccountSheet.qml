@@ -57,6 +57,7 @@ Sheet {
     }
     GoldButtonStyle {
         objectName: "add"
+        Layout.fillWidth: true
         text: qsTr("Add this account")
         onClicked: root.model.addFromEntry()
     }

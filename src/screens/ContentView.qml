@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import Varnok.Screens // Qt 6.4 does not show a module its own C++ types without it
 import Varnok.Style
 
@@ -35,7 +34,9 @@ Rectangle {
         }
     }
 
-    ColumnLayout {
+    // Placed by anchors and positioners, not layouts, so that no layout module is loaded to
+    // show the first frame.
+    Item {
         id: column
 
         anchors.fill: parent
@@ -43,74 +44,101 @@ Rectangle {
         onEnabledChanged: if (enabled && root.focusOnScreen) root.focusOnScreen.forceActiveFocus()
         anchors.leftMargin: Theme.screenMargin
         anchors.rightMargin: Theme.screenMargin
-        spacing: 0
 
-        Text {
-            Layout.fillWidth: true
-            Layout.topMargin: 18
-            text: qsTr("Authenticator")
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.titleSize
-            font.weight: Font.Medium
-            font.family: "serif"
-            color: Theme.ink
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-        }
-        Text {
-            objectName: "hint"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            Layout.fillWidth: true
-            Layout.topMargin: 4
-            text: root.hasAccounts ? qsTr("Tap a code to copy it")
-                                   : qsTr("Scan the code on the computer")
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.calloutSize
-            color: Theme.muted
-        }
-        Text {
-            Layout.fillWidth: true
-            Layout.topMargin: 8
-            Layout.bottomMargin: 18
-            text: qsTr("This app shows the 6-digit code. You type that code on the computer. There is no PIN to enter here.")
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.subheadSize
-            color: Theme.muted
-        }
-        Text {
-            objectName: "message"
-            Layout.fillWidth: true
-            Layout.bottomMargin: 8
-            visible: screenModel.error !== "" && !screenModel.scanning && !screenModel.typing
-            text: screenModel.error
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.subheadSize
-            color: Theme.danger
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
-        }
-        Text {
-            objectName: "notice"
-            Layout.fillWidth: true
-            Layout.bottomMargin: 8
-            visible: screenModel.copied
-            text: qsTr("Copied")
-            font.pixelSize: Theme.footnoteSize
-            color: Theme.copiedGreen
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
+        Column {
+            id: header
+
+            width: parent.width
+            topPadding: 18
+
+            Text {
+                width: parent.width
+                text: qsTr("Authenticator")
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.titleSize
+                font.weight: Font.Medium
+                font.family: "serif"
+                color: Theme.ink
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Item {
+                width: 1
+                height: 4
+            }
+            Text {
+                objectName: "hint"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                width: parent.width
+                text: root.hasAccounts ? qsTr("Tap a code to copy it")
+                                       : qsTr("Scan the code on the computer")
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.calloutSize
+                color: Theme.muted
+            }
+            Item {
+                width: 1
+                height: 8
+            }
+            Text {
+                width: parent.width
+                text: qsTr("This app shows the 6-digit code. You type that code on the computer. There is no PIN to enter here.")
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.subheadSize
+                color: Theme.muted
+            }
+            Item {
+                width: 1
+                height: 18
+            }
+            Text {
+                id: message
+
+                objectName: "message"
+                width: parent.width
+                visible: screenModel.error !== "" && !screenModel.scanning && !screenModel.typing
+                text: screenModel.error
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.subheadSize
+                color: Theme.danger
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            Item {
+                width: 1
+                height: 8
+                visible: message.visible
+            }
+            Text {
+                id: notice
+
+                objectName: "notice"
+                width: parent.width
+                visible: screenModel.copied
+                text: qsTr("Copied")
+                font.pixelSize: Theme.footnoteSize
+                color: Theme.copiedGreen
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            Item {
+                width: 1
+                height: 8
+                visible: notice.visible
+            }
         }
 
         ListView {
             id: list
 
             objectName: "list"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.top: header.bottom
+            anchors.bottom: scan.top
+            width: parent.width
             visible: root.hasAccounts
             clip: true
             spacing: Theme.gap
@@ -145,21 +173,29 @@ Rectangle {
         }
 
         EmptyState {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.top: header.bottom
+            anchors.bottom: scan.top
+            width: parent.width
             visible: !root.hasAccounts
         }
 
         GoldButtonStyle {
+            id: scan
+
             objectName: "scan"
+            anchors.bottom: enterKey.top
+            anchors.bottomMargin: 14
+            width: parent.width
             text: qsTr("Scan QR code")
             onClicked: screenModel.openScanner()
         }
         TextAction {
+            id: enterKey
+
             objectName: "enterKey"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 14
-            Layout.bottomMargin: 14
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 14
+            anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Enter a setup key")
             font.pixelSize: Theme.calloutSize
             onClicked: screenModel.openSetupKeyEntry()

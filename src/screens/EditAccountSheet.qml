@@ -39,6 +39,7 @@ Sheet {
     }
     GoldButtonStyle {
         objectName: "save"
+        Layout.fillWidth: true
         text: qsTr("Save name")
         onClicked: root.model.saveName()
     }

@@ -1,37 +1,34 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import Varnok.Style
 
 // With no accounts: the QR mark and the instruction, centred in the height they are given.
-ColumnLayout {
+Item {
     id: root
 
     readonly property real markSize: 168
+    readonly property real gap: 28
 
-    spacing: 0
-
-    Item {
-        Layout.fillHeight: true
-    }
     QrMark {
+        id: mark
+
         objectName: "qrMark"
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: root.markSize
-        Layout.preferredHeight: root.markSize
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(0, (root.height - root.markSize - root.gap - instruction.height) / 2)
+        width: root.markSize
+        height: root.markSize
     }
     Text {
-        Layout.fillWidth: true
-        Layout.topMargin: 28
-        Layout.leftMargin: 12
-        Layout.rightMargin: 12
+        id: instruction
+
+        x: 12
+        anchors.top: mark.bottom
+        anchors.topMargin: root.gap
+        width: root.width - 24
         text: qsTr("Point the camera at the QR code in Admin.")
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: Theme.calloutSize
         color: Theme.muted
-    }
-    Item {
-        Layout.fillHeight: true
     }
 }

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import Varnok.Style // Qt 6.4 does not show a module its own C++ types without it
 
 // The primary action: a full-width gold slab that dims while held.
@@ -16,7 +15,6 @@ Pressable {
     // A long title keeps clear of the rounded corners.
     implicitWidth: label.implicitWidth + 2 * cornerRadius
     implicitHeight: slabHeight
-    Layout.fillWidth: true
     focusRadius: cornerRadius + 4
 
     font.pixelSize: Theme.bodySize

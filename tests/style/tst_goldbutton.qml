@@ -24,6 +24,8 @@ VarnokTestCase {
 
             GoldButtonStyle {
                 id: button
+
+                Layout.fillWidth: true
             }
         }
     }
