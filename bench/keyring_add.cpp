@@ -2,6 +2,7 @@
 // for between a scan and the new card being safe. Run through bench/keyring-benchmarks, which
 // starts a private keyring.
 #include "account_store.h"
+#include "secret_service_item_store.h"
 
 #include <QCoreApplication>
 
@@ -20,7 +21,7 @@ QString secretFor(int n)
 
 void BM_AddToKeyring(benchmark::State &state)
 {
-    AccountStore store;
+    AccountStore store(std::make_unique<SecretServiceItemStore>());
     int n = int(store.accounts().size()) + 1;
     for (auto _ : state) {
         store.add(Totp::Account{Totp::randomId(), QStringLiteral("Bench"),

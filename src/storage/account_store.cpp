@@ -1,7 +1,6 @@
 #include "account_store.h"
 
 #include "account_list.h"
-#include "secret_service_item_store.h"
 #include "stored_list_calls.h"
 #include "threaded_item_store_jobs.h"
 #include "wipe.h"
@@ -23,11 +22,6 @@ QString saveFailureMessage()
 }
 
 } // namespace
-
-AccountStore::AccountStore(QObject *parent)
-    : AccountStore(std::make_unique<SecretServiceItemStore>(), parent)
-{
-}
 
 AccountStore::AccountStore(std::unique_ptr<SecureItemStore> items, QObject *parent)
     : AccountStore(std::make_unique<ThreadedItemStoreJobs>(std::move(items)), parent)

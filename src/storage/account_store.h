@@ -22,7 +22,6 @@ public:
 
     static inline const QString Service = QStringLiteral("varnok.authenticator.accounts");
 
-    explicit AccountStore(QObject *parent = nullptr); // the platform's store, loads at once
     explicit AccountStore(std::unique_ptr<SecureItemStore> items, QObject *parent = nullptr);
     explicit AccountStore(std::unique_ptr<ItemStoreJobs> jobs, QObject *parent = nullptr);
     // Waits for the writes still under way: every change is kept before the process ends.

@@ -1,5 +1,6 @@
 #include "account_store.h"
 #include "keyring_control.h"
+#include "secret_service_item_store.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -105,7 +106,7 @@ void TestAccountStoreKeyring::cleanup()
 void TestAccountStoreKeyring::restartKeepsListAndOrder()
 {
     {
-        AccountStore store;
+        AccountStore store(std::make_unique<SecretServiceItemStore>());
         QVERIFY(store.accounts().isEmpty());
         QVERIFY(store.failure().isEmpty()); // a first start says nothing
         for (const Account &account : {C, A, B})
@@ -114,7 +115,7 @@ void TestAccountStoreKeyring::restartKeepsListAndOrder()
         store.add(A);
         store.rename(C.id, QStringLiteral("Carol"));
     }
-    AccountStore again;
+    AccountStore again(std::make_unique<SecretServiceItemStore>());
     QCOMPARE(labels(again.accounts()), (QStringList{"Carol", "bob", "alice"}));
     QCOMPARE(again.accounts()[1], B);
     QVERIFY(again.failure().isEmpty());
@@ -123,12 +124,12 @@ void TestAccountStoreKeyring::restartKeepsListAndOrder()
 void TestAccountStoreKeyring::sameSecretMerges()
 {
     {
-        AccountStore store;
+        AccountStore store(std::make_unique<SecretServiceItemStore>());
         store.add(A);
         store.add(B);
         store.add(Account{"NEW", "Other", "alice again", A.secret});
     }
-    AccountStore again;
+    AccountStore again(std::make_unique<SecretServiceItemStore>());
     QCOMPARE(again.accounts().size(), 2);
     QCOMPARE(again.accounts()[0], (Account{A.id, "Other", "alice again", A.secret}));
 }
@@ -137,7 +138,7 @@ void TestAccountStoreKeyring::sameSecretMerges()
 bool TestAccountStoreKeyring::storeTwoThenLock()
 {
     {
-        AccountStore store;
+        AccountStore store(std::make_unique<SecretServiceItemStore>());
         store.add(A);
         store.add(B);
     }
@@ -153,7 +154,7 @@ void TestAccountStoreKeyring::lockedKeyringLosesNothing()
     QVERIFY(storeTwoThenLock());
     {
         auto user = refuseNextPrompt();
-        AccountStore store;
+        AccountStore store(std::make_unique<SecretServiceItemStore>());
         QVERIFY(finished(user));
         QSignalSpy failures(&store, &AccountStore::storageFailed);
         QVERIFY(store.accounts().isEmpty());
@@ -172,7 +173,7 @@ void TestAccountStoreKeyring::lockedKeyringLosesNothing()
     QVERIFY(KeyringControl::unlock());
     relock_ = false;
     QCOMPARE(storedLabels(), (QStringList{"alice", "bob"}));
-    AccountStore after;
+    AccountStore after(std::make_unique<SecretServiceItemStore>());
     QCOMPARE(labels(after.accounts()), (QStringList{"alice", "bob"}));
 }
 
@@ -182,7 +183,7 @@ void TestAccountStoreKeyring::changeAfterUnlockMergesWithStored()
 {
     QVERIFY(storeTwoThenLock());
     auto user = refuseNextPrompt();
-    AccountStore store;
+    AccountStore store(std::make_unique<SecretServiceItemStore>());
     QVERIFY(finished(user));
     QVERIFY(!store.failure().isEmpty());
 
@@ -206,14 +207,14 @@ void TestAccountStoreKeyring::closedDatabaseIsNeverWrittenOver()
     if (!isKeePassXC())
         QSKIP("only KeePassXC closes its database");
     {
-        AccountStore store;
+        AccountStore store(std::make_unique<SecretServiceItemStore>());
         store.add(A);
         store.add(B);
     }
     reopen_ = KeyringControl::closeDatabase();
     QVERIFY(reopen_);
     {
-        AccountStore store;
+        AccountStore store(std::make_unique<SecretServiceItemStore>());
         QVERIFY(store.accounts().isEmpty());
         QVERIFY(!store.failure().isEmpty());
 
@@ -238,7 +239,7 @@ void TestAccountStoreKeyring::undecodableItemIsBackedUp()
 {
     const QByteArray damaged = R"([{"id":"X","issuer":"I","label":"L"}])"; // no secret
     QVERIFY(KeyringControl::write(Service, damaged));
-    AccountStore store;
+    AccountStore store(std::make_unique<SecretServiceItemStore>());
     QVERIFY(store.accounts().isEmpty());
     QVERIFY(!store.failure().isEmpty());
     QCOMPARE(KeyringControl::read(Service), std::optional<QByteArray>(damaged)); // not yet
