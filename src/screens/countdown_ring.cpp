@@ -1,20 +1,26 @@
 #include "countdown_ring.h"
 
+#include "ring_picture.h"
+
 #include <QHash>
 #include <QImage>
-#include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+
+#include <memory>
 
 CountdownRing::CountdownRing(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
 namespace {
 
 // Every card shows the same seconds left, so a tick needs at most a few distinct rings: draw
-// each once and reuse it, instead of stroking antialiased circles for every card every second.
+// each once and reuse it. A card shows the picture itself, in a node of its own: no painter
+// runs for a card.
 constexpr qsizetype MaxCachedRings = 64;
 
 QString ringKey(const QSize &pixels, qreal ratio, double fraction, const QColor &track,
@@ -30,47 +36,70 @@ QString ringKey(const QSize &pixels, qreal ratio, double fraction, const QColor 
         .arg(lineWidth);
 }
 
-void drawRing(QPainter *painter, const QRectF &bounds, double fraction, const QColor &track,
-              const QColor &arc, double lineWidth)
-{
-    painter->setRenderHint(QPainter::Antialiasing);
-    // The item is one line wider than the circle, so the centred stroke is not cut off.
-    const qreal inset = lineWidth / 2;
-    const QRectF circle = bounds.adjusted(inset, inset, -inset, -inset);
-    painter->setPen(QPen(track, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter->drawEllipse(circle);
-    if (fraction <= 0)
-        return;
-    painter->setPen(QPen(arc, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
-    // QPainter counts sixteenths of a degree, counter-clockwise from 3 o'clock.
-    constexpr int TwelveOClock = 90 * 16;
-    painter->drawArc(circle, TwelveOClock, -qRound(qMin(fraction, 1.0) * 360 * 16));
-}
+// The ring's picture node and the texture it shows, which the node does not own: not every
+// Qt version deletes an owned texture when it is replaced.
+class RingNode final : public QSGNode {
+public:
+    explicit RingNode(QSGImageNode *image)
+        : image(image)
+    {
+        appendChildNode(image);
+    }
+
+    QSGImageNode *image;
+    std::unique_ptr<QSGTexture> texture;
+    QString key;
+};
 
 } // namespace
 
-void CountdownRing::paint(QPainter *painter)
+QSGNode *CountdownRing::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    // Painting runs on the render thread; each such thread keeps its own rings.
-    thread_local QHash<QString, QImage> rings;
+    auto *node = static_cast<RingNode *>(old);
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QSize pixels = (size() * ratio).toSize();
-    if (pixels.isEmpty())
-        return;
-    const QString key = ringKey(pixels, ratio, fraction_, trackColor_, arcColor_, lineWidth_);
-    auto ring = rings.constFind(key);
-    if (ring == rings.cend()) {
-        if (rings.size() >= MaxCachedRings)
-            rings.clear();
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter imagePainter(&image);
-        drawRing(&imagePainter, boundingRect(), fraction_, trackColor_, arcColor_, lineWidth_);
-        imagePainter.end();
-        ring = rings.insert(key, image);
+    if (window() == nullptr || pixels.isEmpty()) {
+        if (node != nullptr)
+            node->image->setRect(QRectF());
+        return node;
     }
-    painter->drawImage(QPointF(0, 0), *ring);
+    if (node == nullptr) {
+        node = new RingNode(window()->createImageNode());
+        node->image->setFiltering(QSGTexture::Linear);
+    }
+    const QString key = ringKey(pixels, ratio, fraction_, trackColor_, arcColor_, lineWidth_);
+    if (key != node->key) {
+        // Updates run on the render thread; each such thread keeps its own rings.
+        thread_local QHash<QString, QImage> rings;
+        auto ring = rings.constFind(key);
+        if (ring == rings.cend()) {
+            if (rings.size() >= MaxCachedRings)
+                rings.clear();
+            ring = rings.insert(
+                key, ringPicture(pixels, ratio, fraction_, trackColor_, arcColor_, lineWidth_));
+        }
+        std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(*ring));
+        node->image->setTexture(texture.get());
+        node->texture = std::move(texture);
+        node->key = key;
+    }
+    node->image->setRect(boundingRect());
+    return node;
+}
+
+void CountdownRing::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        QQuickItem::update();
+}
+
+// A window moved to a screen of another density needs the ring drawn at that density.
+void CountdownRing::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    QQuickItem::itemChange(change, data);
+    if (change == ItemDevicePixelRatioHasChanged)
+        QQuickItem::update();
 }
 
 template <typename T> void CountdownRing::update(T &field, const T &value)
@@ -79,7 +108,7 @@ template <typename T> void CountdownRing::update(T &field, const T &value)
         return;
     field = value;
     emit changed();
-    QQuickPaintedItem::update();
+    QQuickItem::update();
 }
 
 void CountdownRing::setFraction(double fraction)

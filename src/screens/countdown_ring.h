@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqml.h>
 
 // The card's countdown: a faint full circle with an arc over it from 12 o'clock clockwise,
 // covering `fraction` of the turn. The circle is the item inset by half a line on every side.
-class CountdownRing : public QQuickPaintedItem {
+class CountdownRing : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double fraction MEMBER fraction_ WRITE setFraction NOTIFY changed)
@@ -16,7 +16,6 @@ class CountdownRing : public QQuickPaintedItem {
 
 public:
     explicit CountdownRing(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
 
     void setFraction(double fraction);
     void setTrackColor(const QColor &color);
@@ -25,6 +24,11 @@ public:
 
 signals:
     void changed();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
 
 private:
     template <typename T> void update(T &field, const T &value);
