@@ -13,6 +13,16 @@ namespace {
 
 const QString Service = QStringLiteral("a.service");
 
+// Gives the same answers from any number of threads at once, which the recording in-memory
+// store does not promise.
+class FixedItemStore final : public SecureItemStore {
+public:
+    Copy copyMatching(const QString &) override { return {Success, "stored"}; }
+    int update(const QString &, const QByteArray &) override { return Success; }
+    int add(const QString &, const QByteArray &) override { return Success; }
+    int openDefaultCollection() override { return Success; }
+};
+
 } // namespace
 
 // The platform's store, made by whichever thread first needs it, exactly once.
@@ -58,14 +68,12 @@ void TestLoadedItemStore::madeByTheFirstCallerOnly()
 
 void TestLoadedItemStore::concurrentFirstCallsMakeOneStore()
 {
-    auto state = std::make_shared<MemoryItemStore::State>();
-    state->items.insert(Service, "stored");
     std::atomic<int> made = 0;
     LoadedItemStore items([&] {
         ++made;
         // Long enough for the other callers to arrive while the store is being made.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return std::make_unique<MemoryItemStore>(state);
+        return std::make_unique<FixedItemStore>();
     });
 
     constexpr int Callers = 4;
