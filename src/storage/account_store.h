@@ -13,7 +13,7 @@
 // The one owner of the account list: a list model for the screens, read from the secure item
 // store once when created and written back whole after every change. A change shows at once;
 // its write follows on the store's worker thread, and what became of it comes back as signals.
-class AccountStore : public QAbstractListModel {
+class AccountStore final : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
