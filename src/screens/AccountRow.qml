@@ -29,6 +29,8 @@ Rectangle {
     Accessible.onPressAction: root.copy()
     Accessible.focusable: true
     activeFocusOnTab: true
+    // The keyboard's mark is on the card itself, so Space or Enter copies its code.
+    FocusFrame.radius: radius
     Keys.onSpacePressed: root.copy()
     Keys.onReturnPressed: root.copy()
     Keys.onEnterPressed: root.copy()
@@ -39,15 +41,6 @@ Rectangle {
         onClicked: root.copy()
     }
 
-    // Where the keyboard is: the card itself, so Space or Enter copies its code.
-    Outline {
-        objectName: "focusMark"
-        anchors.fill: parent
-        z: 1
-        cornerRadius: root.radius
-        lineWidth: Theme.focusLine
-        visible: root.activeFocus
-    }
 
     // The words on the left, the countdown on the right, both centred down the card.
     Column {

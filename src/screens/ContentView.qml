@@ -202,6 +202,11 @@ Rectangle {
         }
     }
 
+    // Where the keyboard is, on the screen and over it alike.
+    FocusMark {
+        target: root.Window.activeFocusItem
+    }
+
     // A link, or a picture of its QR code, pasted or dropped on the main screen; the model
     // ignores both while something is shown over it.
     Shortcut {

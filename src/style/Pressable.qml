@@ -18,6 +18,9 @@ Item {
     signal clicked
 
     activeFocusOnTab: true
+    // The keyboard's mark, a little outside the button; a click does not bring it.
+    FocusFrame.radius: focusRadius
+    FocusFrame.outset: 4
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.focusable: true
@@ -31,15 +34,5 @@ Item {
 
         anchors.fill: parent
         onClicked: root.clicked()
-    }
-    // Where the keyboard is, in gold, a little outside the button; a click does not move it.
-    Outline {
-        objectName: "focusMark"
-        anchors.fill: parent
-        anchors.margins: -4
-        z: 1
-        cornerRadius: root.focusRadius
-        lineWidth: Theme.focusLine
-        visible: root.activeFocus
     }
 }

@@ -57,25 +57,37 @@ ScreenTestCase {
         }
     }
 
-    // The focused item shows a gold mark; nothing else does, and a click moves no mark.
+    // The focused item shows the gold mark, on its own outline; nothing else does.
     function test_focus_mark_data() {
-        return [{ tag: "card", name: "" }, { tag: "Edit", name: "edit" },
-                { tag: "Scan QR code", name: "scan" }, { tag: "Enter a setup key", name: "enterKey" }];
+        return [{ tag: "card", name: "", radius: 22, outset: 0 },
+                { tag: "Edit", name: "edit", radius: 6, outset: 4 },
+                { tag: "Scan QR code", name: "scan", radius: 22, outset: 4 },
+                { tag: "Enter a setup key", name: "enterKey", radius: 6, outset: 4 }];
     }
 
     function test_focus_mark(data) {
         const view = makeView([alice]);
         const target = data.name === "" ? card(view, 0)
                      : findChild(data.name === "edit" ? card(view, 0) : view, data.name);
-        const mark = findChild(target, "focusMark");
-        verify(mark);
-        verify(!mark.visible);
+        verify(target);
+        compare(findChild(target, "focusMark"), null, "no mark before the keyboard comes");
         tabTo(target);
+        const mark = findChild(target, "focusMark");
+        verify(mark, "the mark is on the item with the keyboard");
         verify(mark.visible);
+        // The stroke's centre line runs `outset` outside the item's edges.
         const stroke = findChild(mark, "stroke");
         compareColour(stroke.border.color, 0.902, 0.788, 0.541, "gold");
+        const topLeft = stroke.mapToItem(target, stroke.border.width / 2, stroke.border.width / 2);
+        fuzzyCompare(topLeft.x, -data.outset, 1e-9, "left");
+        fuzzyCompare(topLeft.y, -data.outset, 1e-9, "top");
+        fuzzyCompare(stroke.width - stroke.border.width, target.width + 2 * data.outset, 1e-9,
+                     "width");
+        fuzzyCompare(stroke.radius - stroke.border.width / 2, data.radius, 1e-9, "corners");
         keyClick(Qt.Key_Tab);
-        verify(!mark.visible, "the mark follows the keyboard");
+        compare(mark.parent, focused(), "the mark follows the keyboard");
+        verify(mark.parent !== target);
+        verify(mark.visible);
     }
 
     function test_enter_or_space_on_a_card_copies_data() {
@@ -104,6 +116,7 @@ ScreenTestCase {
         tryVerify(() => sheet.opened);
         const name = findChild(sheet, "accountName");
         tryVerify(() => name.activeFocus, 2000, "the first field has the keyboard");
+        compare(findChild(button, "focusMark"), null, "a field shows its cursor, not the mark");
         keyClick(Qt.Key_W);
         keyClick(Qt.Key_O);
         keyClick(Qt.Key_Space);
