@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <dlfcn.h>
 
-std::unique_ptr<SecureItemStore> loadKeyringStore()
+std::unique_ptr<SecureItemStore> loadKeyringStore(const QByteArray &folder)
 {
-    void *library = openPrivateLibrary("libvarnok-authenticator-keyring.so");
+    void *library = openPrivateLibrary(folder, "libvarnok-authenticator-keyring.so");
     if (library == nullptr)
         return nullptr;
     using Maker = SecureItemStore *();
