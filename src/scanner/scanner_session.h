@@ -21,15 +21,15 @@ class ScannerSession : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(ScannerActions actions READ actions WRITE setActions NOTIFY actionsChanged)
+    Q_PROPERTY(ScannerActions actions READ actions WRITE setActions NOTIFY actionsChanged FINAL)
     // The system's camera, a CameraSourceMaker; the one the first start finds is the one used.
-    Q_PROPERTY(QObject *camera READ camera WRITE setCamera NOTIFY cameraChanged)
+    Q_PROPERTY(QObject *camera READ camera WRITE setCamera NOTIFY cameraChanged FINAL)
     // The video sink that shows the live picture.
-    Q_PROPERTY(QObject *preview READ preview WRITE setPreview NOTIFY previewChanged)
-    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
-    Q_PROPERTY(bool started READ started NOTIFY startedChanged)
+    Q_PROPERTY(QObject *preview READ preview WRITE setPreview NOTIFY previewChanged FINAL)
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged FINAL)
+    Q_PROPERTY(bool started READ started NOTIFY startedChanged FINAL)
     // False once the camera cannot be used: the screen is then the only source.
-    Q_PROPERTY(bool cameraWorking READ cameraWorking NOTIFY cameraWorkingChanged)
+    Q_PROPERTY(bool cameraWorking READ cameraWorking NOTIFY cameraWorkingChanged FINAL)
 
 public:
     using SourceFactory = std::function<std::unique_ptr<CameraSource>(QObject *preview)>;

@@ -19,29 +19,30 @@
 class ScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(AccountStore *store READ store WRITE setStore NOTIFY storeChanged REQUIRED)
-    Q_PROPERTY(double now READ now NOTIFY nowChanged)
-    Q_PROPERTY(QString accountName READ accountName WRITE setAccountName NOTIFY accountNameChanged)
-    Q_PROPERTY(QString setupKey READ setupKey WRITE setSetupKey NOTIFY setupKeyChanged)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
-    Q_PROPERTY(bool scanning READ scanning WRITE setScanning NOTIFY scanningChanged)
-    Q_PROPERTY(bool typing READ typing WRITE setTyping NOTIFY typingChanged)
-    Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
-    Q_PROPERTY(AccountValue editing READ editing NOTIFY editingChanged)
+    Q_PROPERTY(AccountStore *store READ store WRITE setStore NOTIFY storeChanged REQUIRED FINAL)
+    Q_PROPERTY(double now READ now NOTIFY nowChanged FINAL)
+    Q_PROPERTY(
+        QString accountName READ accountName WRITE setAccountName NOTIFY accountNameChanged FINAL)
+    Q_PROPERTY(QString setupKey READ setupKey WRITE setSetupKey NOTIFY setupKeyChanged FINAL)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
+    Q_PROPERTY(bool scanning READ scanning WRITE setScanning NOTIFY scanningChanged FINAL)
+    Q_PROPERTY(bool typing READ typing WRITE setTyping NOTIFY typingChanged FINAL)
+    Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged FINAL)
+    Q_PROPERTY(AccountValue editing READ editing NOTIFY editingChanged FINAL)
     // The edit sheet's shown-flag: writing false sets `editing` to absent.
-    Q_PROPERTY(bool editorShown READ editorShown WRITE setEditorShown NOTIFY editingChanged)
-    Q_PROPERTY(QString editName READ editName WRITE setEditName NOTIFY editNameChanged)
-    Q_PROPERTY(AccountValue pendingDelete READ pendingDelete NOTIFY pendingDeleteChanged)
+    Q_PROPERTY(bool editorShown READ editorShown WRITE setEditorShown NOTIFY editingChanged FINAL)
+    Q_PROPERTY(QString editName READ editName WRITE setEditName NOTIFY editNameChanged FINAL)
+    Q_PROPERTY(AccountValue pendingDelete READ pendingDelete NOTIFY pendingDeleteChanged FINAL)
     // The removal dialog's shown-flag: writing false sets `pendingDelete` to absent; writing
     // true changes nothing.
     Q_PROPERTY(
-        bool removalShown READ removalShown WRITE setRemovalShown NOTIFY pendingDeleteChanged)
+        bool removalShown READ removalShown WRITE setRemovalShown NOTIFY pendingDeleteChanged FINAL)
     // The platform's Paste keys (Ctrl+V, Shift+Insert, ...), for the main screen's shortcut.
-    Q_PROPERTY(QVariantList pasteKeys READ pasteKeys CONSTANT)
+    Q_PROPERTY(QVariantList pasteKeys READ pasteKeys CONSTANT FINAL)
     // Why the last code the scanner read was refused, shown under its hint; empty when none.
-    Q_PROPERTY(QString scanNotice READ scanNotice NOTIFY scanNoticeChanged)
+    Q_PROPERTY(QString scanNotice READ scanNotice NOTIFY scanNoticeChanged FINAL)
     // What the scanner cover hands its camera view: `scanFound` and `scanFailed`.
-    Q_PROPERTY(ScannerActions scannerActions READ scannerActions CONSTANT)
+    Q_PROPERTY(ScannerActions scannerActions READ scannerActions CONSTANT FINAL)
 
 public:
     using Clock = std::function<double()>; // seconds since 1970, UTC

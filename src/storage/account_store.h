@@ -15,7 +15,7 @@
 // its write follows on the store's worker thread, and what became of it comes back as signals.
 class AccountStore final : public QAbstractListModel {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 
 public:
     enum Role { IdRole = Qt::UserRole + 1, IssuerRole, LabelRole, SecretRole };

@@ -10,8 +10,8 @@ class FocusFrameAttached : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A FocusFrame is attached: FocusFrame.radius")
-    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
-    Q_PROPERTY(qreal outset READ outset WRITE setOutset NOTIFY outsetChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged FINAL)
+    Q_PROPERTY(qreal outset READ outset WRITE setOutset NOTIFY outsetChanged FINAL)
 
 public:
     using QObject::QObject;
