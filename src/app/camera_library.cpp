@@ -4,7 +4,6 @@
 
 bool loadCameraLibrary()
 {
-    static const bool loaded =
-        openPrivateLibrary(ownLibraryFolder(), "libvarnok-authenticator-camera.so") != nullptr;
+    static const bool loaded = openPrivateLibrary("libvarnok-authenticator-camera.so") != nullptr;
     return loaded;
 }

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "secure_item_store.h"
-
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 
 // What the window side of the app needs from the single-instance launcher. A plain interface:
 // the window code lives in a library loaded only by the one instance, so a launch that just
@@ -26,8 +23,6 @@ public:
                                  std::function<void()> onContact) = 0;
 };
 
-// The window side's entry point, resolved at run time from the UI library. `items` is the
-// platform's store with the accounts' read already under way.
-using RunInstance = int (*)(int argc, char **argv, InstanceHost &host,
-                            std::unique_ptr<SecureItemStore> items);
+// The window side's entry point, resolved at run time from the UI library.
+using RunInstance = int (*)(int argc, char **argv, InstanceHost &host);
 inline constexpr const char *RunInstanceSymbol = "varnokRunInstance";

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <dlfcn.h>
 
-std::unique_ptr<SecureItemStore> loadKeyringStore(const QByteArray &folder)
+std::unique_ptr<SecureItemStore> loadKeyringStore()
 {
-    void *library = openPrivateLibrary(folder, "libvarnok-authenticator-keyring.so");
+    void *library = openPrivateLibrary("libvarnok-authenticator-keyring.so");
     if (library == nullptr)
         return nullptr;
     using Maker = SecureItemStore *();

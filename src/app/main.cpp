@@ -1,9 +1,4 @@
-#include "account_store.h"
 #include "instance_host.h"
-#include "keyring_library.h"
-#include "loaded_item_store.h"
-#include "prefetching_item_store.h"
-#include "private_library.h"
 #include "process_arguments.h"
 #include "single_instance.h"
 
@@ -22,8 +17,6 @@
 // keeps opening a link from the browser quick.
 namespace {
 
-constexpr const char *WindowLibrary = "libvarnok-authenticator-ui.so";
-
 int forwardToRunningInstance(int argc, char **argv, SingleInstance &instance,
                              const QStringList &links)
 {
@@ -34,25 +27,19 @@ int forwardToRunningInstance(int argc, char **argv, SingleInstance &instance,
     return 1;
 }
 
-// Next to the launcher in a build, in the app's own library folder once installed: the first
-// of the two that holds the window side. Empty when neither does.
-QByteArray privateLibraryFolder()
+// Next to the launcher in a build, in the app's own library folder once installed. By full
+// path: a run path would not apply when a sanitizer's dlopen stands in between.
+RunInstance loadWindowSide()
 {
     const QString launcherFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     for (const char *folder : {".", VARNOK_UI_LIBRARY_FOLDER}) {
-        const QString path = launcherFolder + u'/' + QLatin1String(folder) + u'/';
-        if (QFileInfo::exists(path + QLatin1String(WindowLibrary)))
-            return QFile::encodeName(path);
+        const QByteArray path = QFile::encodeName(launcherFolder + u'/' + QLatin1String(folder) +
+                                                  QStringLiteral("/libvarnok-authenticator-ui.so"));
+        if (void *library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL))
+            return reinterpret_cast<RunInstance>(dlsym(library, RunInstanceSymbol));
     }
-    std::fprintf(stderr, "varnok-authenticator: %s is not installed\n", WindowLibrary);
-    return {};
-}
-
-RunInstance loadWindowSide(const QByteArray &folder)
-{
-    void *library = openPrivateLibrary(folder, WindowLibrary);
-    return library != nullptr ? reinterpret_cast<RunInstance>(dlsym(library, RunInstanceSymbol))
-                              : nullptr;
+    std::fprintf(stderr, "varnok-authenticator: %s\n", dlerror());
+    return nullptr;
 }
 
 } // namespace
@@ -74,16 +61,6 @@ int main(int argc, char **argv)
     if (!instance.claim())
         return forwardToRunningInstance(qtArgc, argv, instance, links);
     instance.setLinks(std::move(links)); // held once, and let go when the window side takes them
-
-    // The accounts are read from here on, on a thread of their own, while the window side loads
-    // on this one, so that the first frame can show them; the keyring's libraries load on that
-    // thread too. Only the one instance reads: a forwarding launch never touches the keyring.
-    const QByteArray libraries = privateLibraryFolder();
-    if (libraries.isEmpty())
-        return 1;
-    auto items = std::make_unique<PrefetchingItemStore>(
-        std::make_unique<LoadedItemStore>([libraries] { return loadKeyringStore(libraries); }),
-        AccountStore::Service);
-    const RunInstance run = loadWindowSide(libraries);
-    return run != nullptr ? run(qtArgc, argv, instance, std::move(items)) : 1;
+    const RunInstance run = loadWindowSide();
+    return run != nullptr ? run(qtArgc, argv, instance) : 1;
 }

@@ -1,21 +1,27 @@
 #include "private_library.h"
 
+#include <QByteArray>
+
 #include <cstdio>
 #include <dlfcn.h>
 
-QByteArray ownLibraryFolder()
+namespace {
+
+QByteArray libraryFolder()
 {
     Dl_info self{};
-    if (dladdr(reinterpret_cast<void *>(&ownLibraryFolder), &self) == 0 ||
-        self.dli_fname == nullptr)
+    if (dladdr(reinterpret_cast<void *>(&libraryFolder), &self) == 0 || self.dli_fname == nullptr)
         return {};
     QByteArray path(self.dli_fname);
     path.truncate(path.lastIndexOf('/') + 1);
     return path;
 }
 
-void *openPrivateLibrary(const QByteArray &folder, const char *fileName)
+} // namespace
+
+void *openPrivateLibrary(const char *fileName)
 {
+    const QByteArray folder = libraryFolder();
     if (folder.isEmpty()) {
         std::fputs("varnok-authenticator: no library folder\n", stderr);
         return nullptr;

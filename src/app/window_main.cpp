@@ -2,7 +2,10 @@
 #include "camera_library.h"
 #include "font_config_warm_up.h"
 #include "instance_host.h"
+#include "keyring_library.h"
+#include "loaded_item_store.h"
 #include "opened_link.h"
+#include "prefetching_item_store.h"
 #include "qml_modules.h"
 #include "scene_graph.h"
 #include "screen_model.h"
@@ -18,11 +21,15 @@
 #include <cstdio>
 
 // The one instance: the window, the store and the links that reach it.
-extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHost &host,
-                                               std::unique_ptr<SecureItemStore> items)
+extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHost &host)
 {
     QGuiApplication::setDesktopFileName(QStringLiteral("varnok-authenticator"));
     applySceneGraphChoice(chooseSceneGraph(&qEnvironmentVariableIsSet));
+    // The stored list is read while Qt starts and the screens' QML compiles, and is in place
+    // before the window is made, so the first frame shows it. The keyring's libraries load on
+    // that read's thread.
+    auto items = std::make_unique<PrefetchingItemStore>(
+        std::make_unique<LoadedItemStore>(&loadKeyringStore), AccountStore::Service);
     std::optional<FontConfigWarmUp> fontConfig(std::in_place);
     QGuiApplication app(argc, argv);
     fontConfig.reset(); // ready before any text is laid out
