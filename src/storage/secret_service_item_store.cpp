@@ -5,10 +5,14 @@
 // Qt's "signals" keyword would rewrite a field name in the GIO headers.
 #pragma push_macro("signals")
 #undef signals
+// The calls by object path, which read without a proxy per object, are in libsecret's
+// "unstable" set, unchanged since 0.18.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -38,6 +42,8 @@ using CollectionPtr = Owned<SecretCollection, g_object_unref>;
 using VariantPtr = Owned<GVariant, g_variant_unref>;
 using ValuePtr = Owned<SecretValue, secret_value_unref>;
 using AttributesPtr = Owned<GHashTable, g_hash_table_unref>;
+using TextPtr = Owned<gchar, g_free>;
+using PathsPtr = Owned<gchar *, g_strfreev>;
 
 class Error {
 public:
@@ -117,6 +123,8 @@ public:
     // why it could not be told. Asked afresh each time: the proxy is new, never a cached one.
     int defaultCollection(CollectionPtr *collection = nullptr)
     {
+        if (collection == nullptr)
+            return defaultCollectionState();
         Error error;
         CollectionPtr found(
             secret_collection_for_alias_sync(service_.get(), SECRET_COLLECTION_DEFAULT,
@@ -129,6 +137,34 @@ public:
         if (collection != nullptr)
             *collection = std::move(found);
         return locked ? SecureItemStore::Locked : SecureItemStore::Success;
+    }
+
+    // The same answer from the alias and the collection's Locked property alone. A proxy for
+    // the collection costs five more calls to the bus and reads the path of every item in it.
+    int defaultCollectionState()
+    {
+        Error error;
+        const TextPtr path(secret_service_read_alias_dbus_path_sync(
+            service_.get(), SECRET_COLLECTION_DEFAULT, nullptr, error.out()));
+        if (error)
+            return error.status();
+        if (!path || qstrcmp(path.get(), "/") == 0)
+            return SecureItemStore::NoDefaultCollection;
+        auto *proxy = G_DBUS_PROXY(service_.get());
+        const VariantPtr reply(g_dbus_connection_call_sync(
+            g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy), path.get(),
+            "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
+        if (!reply)
+            return error.status();
+        GVariant *boxed = nullptr;
+        g_variant_get(reply.get(), "(v)", &boxed);
+        const VariantPtr locked(boxed);
+        if (!g_variant_is_of_type(locked.get(), G_VARIANT_TYPE_BOOLEAN))
+            return SecureItemStore::Failed;
+        return g_variant_get_boolean(locked.get()) ? SecureItemStore::Locked
+                                                   : SecureItemStore::Success;
     }
 
     // The default collection's state after the provider's prompt had its chance to unlock it.
@@ -205,6 +241,44 @@ public:
         return {SecureItemStore::Success, std::move(item)};
     }
 
+    // The usual read, an unlocked item in an unlocked default collection, by object path: the
+    // search and the secret, with no proxy for the item. Nothing when the item needs a prompt
+    // or the collection needs more than a look: find() handles those.
+    std::optional<SecureItemStore::Copy> quickCopy(const QString &service)
+    {
+        if (defaultCollection() != SecureItemStore::Success)
+            return std::nullopt;
+        const QByteArray name = service.toUtf8();
+        const AttributesPtr attributes(
+            secret_attributes_build(itemSchema(), "service", name.constData(), nullptr));
+        gchar **unlockedPaths = nullptr;
+        gchar **lockedPaths = nullptr;
+        Error error;
+        const bool searched = secret_service_search_for_dbus_paths_sync(
+            service_.get(), itemSchema(), attributes.get(), nullptr, &unlockedPaths, &lockedPaths,
+            error.out());
+        const PathsPtr unlocked(unlockedPaths);
+        const PathsPtr locked(lockedPaths);
+        if (!searched)
+            return SecureItemStore::Copy{error.status(), {}};
+        if (unlocked && unlocked.get()[0] != nullptr) {
+            const ValuePtr value(secret_service_get_secret_for_dbus_path_sync(
+                service_.get(), unlocked.get()[0], nullptr, error.out()));
+            if (!value)
+                return SecureItemStore::Copy{error.status(), {}};
+            gsize length = 0;
+            const gchar *bytes = secret_value_get(value.get(), &length);
+            return SecureItemStore::Copy{SecureItemStore::Success,
+                                         QByteArray(bytes, qsizetype(length))};
+        }
+        if (locked && locked.get()[0] != nullptr)
+            return std::nullopt;
+        // As in find(): no item counts only while the collection is still open.
+        const int after = defaultCollection();
+        return SecureItemStore::Copy{
+            after == SecureItemStore::Success ? SecureItemStore::ItemNotFound : after, {}};
+    }
+
     int store(const QString &service, const QByteArray &data)
     {
         const QByteArray name = service.toUtf8();
@@ -262,6 +336,8 @@ SecureItemStore::Copy SecretServiceItemStore::copyMatching(const QString &servic
     Connection connection;
     if (const int status = connection.open(); status != Success)
         return {status, {}};
+    if (auto copy = connection.quickCopy(service))
+        return *std::move(copy);
     const auto found = connection.find(service, SECRET_SEARCH_LOAD_SECRETS);
     if (found.status != Success)
         return {found.status, {}};
