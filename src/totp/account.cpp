@@ -1,4 +1,5 @@
 #include "totp.h"
+#include "wipe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,43 @@ bool canonicallyEqual(const QString &a, const QString &b)
 {
     return a == b ||
            a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+// Calls `visit` with each character of the compact JSON `json` and whether it is a brace inside
+// a string.
+template <typename Visit> void walkJson(const QByteArray &json, Visit visit)
+{
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        visit(c, inString && !escaped && (c == '{' || c == '}'));
+        if (escaped)
+            escaped = false;
+        else if (c == '\\')
+            escaped = inString;
+        else if (c == '"')
+            inString = !inString;
+    }
+}
+
+// Braces inside strings go out as \u007b and \u007d, which every JSON reader takes back as
+// braces. KeePassXC, serving as the Secret Service, reads "{...}" in a stored text as its own
+// placeholders: it expands "{TITLE}" or "{S:Notes}" on every read, and refuses a text holding a
+// field reference ("{REF:P@I:...}") while reporting the new item stored, empty. Sized before
+// it is filled, so no buffer that held a secret is given back unwiped.
+QByteArray bracesEscapedInStrings(const QByteArray &json)
+{
+    qsizetype braces = 0;
+    walkJson(json, [&](char, bool brace) { braces += brace ? 1 : 0; });
+    QByteArray out;
+    out.reserve(json.size() + 5 * braces);
+    walkJson(json, [&](char c, bool brace) {
+        if (!brace)
+            out += c;
+        else
+            out += c == '{' ? "\\u007b" : "\\u007d";
+    });
+    return out;
 }
 
 } // namespace
@@ -55,7 +93,10 @@ QByteArray encodeAccounts(const QList<Account> &accounts)
     QJsonArray array;
     for (const Account &account : accounts)
         array.append(toJson(account));
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    QByteArray written = bracesEscapedInStrings(json);
+    wipe(json);
+    return written;
 }
 
 std::optional<QList<Account>> decodeAccounts(const QByteArray &data)

@@ -29,7 +29,7 @@ bool operator==(const Account &, const Account &);
 
 QJsonObject toJson(const Account &);
 std::optional<Account> accountFromJson(const QJsonValue &);
-QByteArray encodeAccounts(const QList<Account> &); // compact JSON array, UTF-8
+QByteArray encodeAccounts(const QList<Account> &); // compact JSON array, UTF-8, braces escaped
 std::optional<QList<Account>> decodeAccounts(const QByteArray &);
 
 std::optional<QByteArray> decodeBase32(const QString &text);

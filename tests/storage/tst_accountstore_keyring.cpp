@@ -19,6 +19,7 @@ private slots:
     void cleanup();
     void restartKeepsListAndOrder();
     void sameSecretMerges();
+    void bracesInNamesSurviveRestart();
     void lockedKeyringLosesNothing();
     void changeAfterUnlockMergesWithStored();
     void closedDatabaseIsNeverWrittenOver();
@@ -132,6 +133,29 @@ void TestAccountStoreKeyring::sameSecretMerges()
     AccountStore again(std::make_unique<SecretServiceItemStore>());
     QCOMPARE(again.accounts().size(), 2);
     QCOMPARE(again.accounts()[0], (Account{A.id, "Other", "alice again", A.secret}));
+}
+
+// KeePassXC reads braces in a stored text as its placeholders: it expanded "{TITLE}" on every
+// read, and refused a list holding a field reference while reporting it stored, empty, so the
+// whole list was gone at the next start. The first add creates the item, the rename updates it.
+void TestAccountStoreKeyring::bracesInNamesSurviveRestart()
+{
+    const Account braced{"ID-R", "{REF:P@I:0}", "{TITLE} {S:Notes} {DT_YEAR}", A.secret};
+    {
+        AccountStore store(std::make_unique<SecretServiceItemStore>());
+        store.add(braced);
+        store.add(B);
+        store.finishWrites();
+        QVERIFY(store.failure().isEmpty());
+        store.rename(B.id, QStringLiteral("{USERNAME} {REF:U@I:0}"));
+        store.finishWrites();
+        QVERIFY(store.failure().isEmpty());
+    }
+    AccountStore again(std::make_unique<SecretServiceItemStore>());
+    QVERIFY(again.failure().isEmpty());
+    QCOMPARE(again.accounts().size(), 2);
+    QCOMPARE(again.accounts()[0], braced);
+    QCOMPARE(again.accounts()[1].label, QStringLiteral("{USERNAME} {REF:U@I:0}"));
 }
 
 // alice and bob stored, then the keyring locked (and unlocked again after the test).

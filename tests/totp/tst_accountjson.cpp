@@ -30,6 +30,8 @@ void TestAccountJson::roundTrip_data()
         << Account{id, "say \"hi\"", "C:\\Users\\me / you", "JBSWY3DP"};
     QTest::newRow("control characters and separators")
         << Account{id, "tab\there", QString::fromUtf8("line\nbreak\u2028\u0000end"), "JBSWY3DP"};
+    QTest::newRow("braces, as in a password manager's placeholders")
+        << Account{id, "{REF:P@I:0}", "{TITLE} {S:Notes} }{ \\{", "JBSWY3DP"};
     QTest::newRow("empty texts") << Account{"", "", "", ""};
     QTest::newRow("not validated: any id, any secret")
         << Account{"not-a-uuid", "x", "y", "0189 -not base32"};
@@ -56,6 +58,10 @@ void TestAccountJson::writtenForm()
                         "\xC3\x9C"
                         R"(","label":"a\"b","secret":"GE"}])"));
     QCOMPARE(Totp::encodeAccounts({}), QByteArray("[]"));
+    // Braces in texts are escaped: a stored text is no template for a password manager.
+    QCOMPARE(Totp::encodeAccounts({{"{x}", "{REF:P@I:0}", "a\\{b}", "S"}}),
+             QByteArray(R"([{"id":"\u007bx\u007d","issuer":"\u007bREF:P@I:0\u007d",)"
+                        R"("label":"a\\\u007bb\u007d","secret":"S"}])"));
 }
 
 void TestAccountJson::readingIgnoresOrderAndExtraMembers()
