@@ -8,8 +8,12 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <sys/types.h>
+#include <thread>
 
 namespace KeyringControl {
 namespace {
@@ -44,8 +48,9 @@ std::unique_ptr<QProcess> startScript(const QString &command)
     return process;
 }
 
-// KeePassXC takes a few seconds to start, and a dialog may take as long to show.
-constexpr int ScriptTimeout = 30000;
+// Each script bounds its own waits (a restart, a dialog) to about 30 s; this only catches a
+// script that hangs anyway.
+constexpr int ScriptTimeout = 60000;
 
 bool succeeded(QProcess *process)
 {
@@ -71,16 +76,54 @@ bool signalService(int signal)
     return ok && pid > 0 && ::kill(pid, signal) == 0;
 }
 
+// Cancels every call of a session that is still running after the limit, so that a test
+// fails with a reason instead of waiting for Qt Test's watchdog: a service that stopped
+// answering, or a prompt that nobody will answer.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::seconds limit)
+        : cancellable_(g_cancellable_new())
+        , watch_([this, limit](std::stop_token stop) {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, stop, limit, [] { return false; });
+            if (!stop.stop_requested())
+                g_cancellable_cancel(cancellable_);
+        })
+    {
+    }
+    Deadline(const Deadline &) = delete;
+    Deadline &operator=(const Deadline &) = delete;
+    ~Deadline()
+    {
+        watch_.request_stop();
+        watch_.join();
+        g_object_unref(cancellable_);
+    }
+    GCancellable *cancellable() const { return cancellable_; }
+
+private:
+    GCancellable *cancellable_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::jthread watch_;
+};
+
+// Long enough for KeePassXC on a loaded machine, well short of Qt Test's 300 s.
+constexpr std::chrono::seconds SessionLimit{30};
+
 // A fresh proxy each time, on a context of its own: the keyring daemon restarts between
 // calls, and the cached default proxy would keep talking to the old one.
 class Session {
 public:
     Session()
-        : context_(g_main_context_new())
+        : deadline_(SessionLimit)
+        , context_(g_main_context_new())
     {
         g_main_context_push_thread_default(context_);
+        GError *error = nullptr;
         service_ = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
-                                            SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr);
+                                            SECRET_SERVICE_OPEN_SESSION, cancellable(), &error);
+        report("cannot open a session with the Secret Service", error);
     }
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -94,6 +137,35 @@ public:
         g_main_context_unref(context_);
     }
     SecretService *service() const { return service_; }
+    GCancellable *cancellable() const { return deadline_.cancellable(); }
+
+    // Says why a call failed, in the test's output. Frees the error.
+    static void report(const char *what, GError *error)
+    {
+        if (error == nullptr)
+            return;
+        qWarning("KeyringControl: %s: %s", what, error->message);
+        g_error_free(error);
+    }
+
+    // Planting and clearing must never show the provider's prompt: nobody is there to answer
+    // it. A default collection that is locked or missing is a fixture left in the wrong state.
+    bool defaultUnlocked()
+    {
+        if (service_ == nullptr)
+            return false;
+        GError *error = nullptr;
+        SecretCollection *collection = secret_collection_for_alias_sync(
+            service_, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable(), &error);
+        report("cannot read the default collection", error);
+        const bool unlocked = collection != nullptr && !secret_collection_get_locked(collection);
+        if (collection == nullptr)
+            qWarning("KeyringControl: the Secret Service has no default collection");
+        else if (!unlocked)
+            qWarning("KeyringControl: the default collection is locked");
+        g_clear_object(&collection);
+        return unlocked;
+    }
 
     // Unlocked items of our schema, with their secrets; no prompt is ever shown.
     GList *search(const QString &service)
@@ -102,17 +174,20 @@ public:
             service.isNull() ? secret_attributes_build(schema(), nullptr)
                              : secret_attributes_build(schema(), "service",
                                                        service.toUtf8().constData(), nullptr);
+        GError *error = nullptr;
         GList *items = service_ == nullptr
                            ? nullptr
                            : secret_service_search_sync(
                                  service_, schema(), attributes,
                                  SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                 nullptr, nullptr);
+                                 cancellable(), &error);
+        report("search failed", error);
         g_hash_table_unref(attributes);
         return items;
     }
 
 private:
+    Deadline deadline_;
     GMainContext *context_;
     SecretService *service_ = nullptr;
 };
@@ -194,10 +269,16 @@ bool resumeService()
 bool clearAll()
 {
     Session session;
+    // A locked collection hides its items from KeePassXC's search: "none left" would be false.
+    if (!session.defaultUnlocked())
+        return false;
     GList *items = session.search({});
-    bool ok = session.service() != nullptr;
-    for (GList *i = items; i != nullptr; i = i->next)
-        ok = secret_item_delete_sync(SECRET_ITEM(i->data), nullptr, nullptr) && ok;
+    bool ok = true;
+    for (GList *i = items; i != nullptr; i = i->next) {
+        GError *error = nullptr;
+        ok = secret_item_delete_sync(SECRET_ITEM(i->data), session.cancellable(), &error) && ok;
+        Session::report("cannot delete an item", error);
+    }
     g_list_free_full(items, g_object_unref);
     return ok && services().isEmpty();
 }
@@ -223,14 +304,17 @@ std::optional<QByteArray> read(const QString &service)
 bool write(const QString &service, const QByteArray &data)
 {
     Session session;
-    if (session.service() == nullptr)
+    if (!session.defaultUnlocked())
         return false;
     GHashTable *attributes =
         secret_attributes_build(schema(), "service", service.toUtf8().constData(), nullptr);
+    // As earlier versions of the app stored the list: as text.
     SecretValue *value = secret_value_new(data.constData(), data.size(), "text/plain");
+    GError *error = nullptr;
     const bool ok = secret_service_store_sync(session.service(), schema(), attributes,
                                               SECRET_COLLECTION_DEFAULT, "planted by a test", value,
-                                              nullptr, nullptr);
+                                              session.cancellable(), &error);
+    Session::report("cannot store an item", error);
     secret_value_unref(value);
     g_hash_table_unref(attributes);
     return ok;

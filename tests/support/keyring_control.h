@@ -41,7 +41,7 @@ bool pauseService();        // SIGSTOP the service: calls to it wait until resum
 bool resumeService();       // SIGCONT the service
 bool clearAll();            // delete every item of the schema "varnok.authenticator"
 std::optional<QByteArray> read(const QString &service);     // the data stored for a service
-bool write(const QString &service, const QByteArray &data); // plant an item of our schema
+bool write(const QString &service, const QByteArray &data); // plant an item, as text, unprompted
 QStringList services(); // the service attribute of every item of our schema
 
 } // namespace KeyringControl
