@@ -39,19 +39,20 @@ const Account A{"ID-A", "ACME", "alice", "JBSWY3DPEHPK3PXP"};
 const Account B{"ID-B", "Varnok", "bob", "GEZDGNBVGY3TQOJQ"};
 const Account C{"ID-C", "Varnok", "carol", "MZXW6YTBOI======"};
 
-QStringList labels(const QList<Account> &accounts)
+// The labels in order, as one text: a failed comparison then shows both lists whole.
+QString labels(const QList<Account> &accounts)
 {
     QStringList out;
     for (const Account &account : accounts)
         out.append(account.label);
-    return out;
+    return out.join(QStringLiteral(", "));
 }
 
-QStringList storedLabels()
+QString storedLabels()
 {
     const auto data = KeyringControl::read(Service);
     const auto accounts = data ? Totp::decodeAccounts(*data) : std::nullopt;
-    return accounts ? labels(*accounts) : QStringList{QStringLiteral("<unreadable>")};
+    return accounts ? labels(*accounts) : QStringLiteral("<unreadable>");
 }
 
 bool isKeePassXC()
@@ -117,7 +118,7 @@ void TestAccountStoreKeyring::restartKeepsListAndOrder()
         store.rename(C.id, QStringLiteral("Carol"));
     }
     AccountStore again(std::make_unique<SecretServiceItemStore>());
-    QCOMPARE(labels(again.accounts()), (QStringList{"Carol", "bob", "alice"}));
+    QCOMPARE(labels(again.accounts()), QStringLiteral("Carol, bob, alice"));
     QCOMPARE(again.accounts()[1], B);
     QVERIFY(again.failure().isEmpty());
 }
@@ -187,7 +188,7 @@ void TestAccountStoreKeyring::lockedKeyringLosesNothing()
 
         user = refuseNextPrompt();
         store.add(C);
-        QCOMPARE(labels(store.accounts()), QStringList{"carol"});
+        QCOMPARE(labels(store.accounts()), QStringLiteral("carol"));
         store.finishWrites();
         QVERIFY(finished(user));
         QCOMPARE(failures.size(), 1);
@@ -196,9 +197,9 @@ void TestAccountStoreKeyring::lockedKeyringLosesNothing()
     }
     QVERIFY(KeyringControl::unlock());
     relock_ = false;
-    QCOMPARE(storedLabels(), (QStringList{"alice", "bob"}));
+    QCOMPARE(storedLabels(), QStringLiteral("alice, bob"));
     AccountStore after(std::make_unique<SecretServiceItemStore>());
-    QCOMPARE(labels(after.accounts()), (QStringList{"alice", "bob"}));
+    QCOMPARE(labels(after.accounts()), QStringLiteral("alice, bob"));
 }
 
 // Locked at start, then the user unlocks when the first change asks: the stored list comes
@@ -217,9 +218,9 @@ void TestAccountStoreKeyring::changeAfterUnlockMergesWithStored()
     store.add(C);
     store.finishWrites();
     QVERIFY(finished(user));
-    QCOMPARE(labels(store.accounts()), (QStringList{"alice", "bob renamed", "carol"}));
+    QCOMPARE(labels(store.accounts()), QStringLiteral("alice, bob renamed, carol"));
     QCOMPARE(store.accounts()[1].id, B.id);
-    QCOMPARE(storedLabels(), (QStringList{"alice", "bob renamed", "carol"}));
+    QCOMPARE(storedLabels(), QStringLiteral("alice, bob renamed, carol"));
     QVERIFY(store.failure().isEmpty());
 }
 
@@ -235,6 +236,7 @@ void TestAccountStoreKeyring::closedDatabaseIsNeverWrittenOver()
         store.add(A);
         store.add(B);
     }
+    QCOMPARE(storedLabels(), QStringLiteral("alice, bob"));
     reopen_ = KeyringControl::closeDatabase();
     QVERIFY(reopen_);
     {
@@ -251,12 +253,13 @@ void TestAccountStoreKeyring::closedDatabaseIsNeverWrittenOver()
         // The user opens the database; the next change reads it before writing.
         QVERIFY(KeyringControl::unlock());
         reopen_ = false;
+        QCOMPARE(storedLabels(), QStringLiteral("alice, bob")); // kept across both restarts
         store.rename(C.id, QStringLiteral("Carol"));
         store.finishWrites();
         QVERIFY(store.failure().isEmpty());
-        QCOMPARE(labels(store.accounts()), (QStringList{"alice", "bob", "Carol"}));
+        QCOMPARE(labels(store.accounts()), QStringLiteral("alice, bob, Carol"));
     }
-    QCOMPARE(storedLabels(), (QStringList{"alice", "bob", "Carol"}));
+    QCOMPARE(storedLabels(), QStringLiteral("alice, bob, Carol"));
 }
 
 void TestAccountStoreKeyring::undecodableItemIsBackedUp()
@@ -270,7 +273,7 @@ void TestAccountStoreKeyring::undecodableItemIsBackedUp()
 
     store.add(A);
     store.finishWrites();
-    QCOMPARE(storedLabels(), QStringList{"alice"});
+    QCOMPARE(storedLabels(), QStringLiteral("alice"));
     QStringList backups = KeyringControl::services();
     backups.removeOne(Service);
     QCOMPARE(backups.size(), 1);
