@@ -18,9 +18,9 @@ public:
     // delivery starts.
     virtual bool listen() = 0;
     // From now on each offered link goes to onLink, those held first; onContact runs once for
-    // each later launch that hands something over.
+    // each later launch that hands something over, with that launch's activation token if any.
     virtual void startDelivering(std::function<void(const QString &)> onLink,
-                                 std::function<void()> onContact) = 0;
+                                 std::function<void(const QString &token)> onContact) = 0;
 };
 
 // The window side's entry point, resolved at run time from the UI library.

@@ -42,10 +42,21 @@ LinkConnection::LinkConnection(QLocalSocket *socket, QObject *parent,
     deadline_.start(deadline);
 }
 
-QByteArray LinkConnection::message(const QStringList &links)
+bool LinkConnection::isActivationToken(QByteArrayView token)
+{
+    return !token.isEmpty() && token.size() <= MaxToken &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+QByteArray LinkConnection::message(const QStringList &links, const QString &activationToken)
 {
     QByteArray message;
     qsizetype lines = 0;
+    if (const QByteArray token = activationToken.toLatin1();
+        activationToken.size() == token.size() && isActivationToken(token)) {
+        message += TokenLine + token + '\n';
+        ++lines;
+    }
     for (const QString &link : links) {
         // The link parser trims the same way and refuses a link with a break left inside; sent
         // as it is, the part after the break would arrive as a link of its own.
@@ -81,9 +92,17 @@ void LinkConnection::readAvailable()
         }
         if (newline < 0)
             break;
-        if (lines_++ == 0)
-            emit contacted();
-        emit linkOffered(QString::fromUtf8(std::exchange(line_, {})));
+        const QByteArray line = std::exchange(line_, {});
+        // Only a launch's first line may carry its token; a token is never offered as a link.
+        const bool tokenLine = line.startsWith(TokenLine);
+        if (lines_++ == 0) {
+            const QByteArrayView token =
+                tokenLine ? QByteArrayView(line).sliced(qsizetype(sizeof(TokenLine)) - 1)
+                          : QByteArrayView();
+            emit contacted(isActivationToken(token) ? QString::fromLatin1(token) : QString());
+        }
+        if (!tokenLine)
+            emit linkOffered(QString::fromUtf8(line));
         start = newline + 1;
     }
 }

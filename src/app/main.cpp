@@ -21,7 +21,8 @@ int forwardToRunningInstance(int argc, char **argv, SingleInstance &instance,
                              const QStringList &links)
 {
     const QCoreApplication app(argc, argv);
-    if (instance.forward(links))
+    // The desktop's permission for this launch to raise a window, handed to the one that is up.
+    if (instance.forward(links, qEnvironmentVariable("XDG_ACTIVATION_TOKEN")))
         return 0;
     std::fputs("varnok-authenticator: the running instance did not answer\n", stderr);
     return 1;

@@ -60,10 +60,10 @@ void SingleInstance::accept()
     }
 }
 
-void SingleInstance::contact()
+void SingleInstance::contact(const QString &activationToken)
 {
     if (onContact_)
-        onContact_();
+        onContact_(activationToken);
 }
 
 // Links can arrive before the window side is ready to take them.
@@ -76,7 +76,7 @@ void SingleInstance::offer(const QString &link)
 }
 
 void SingleInstance::startDelivering(std::function<void(const QString &)> onLink,
-                                     std::function<void()> onContact)
+                                     std::function<void(const QString &)> onContact)
 {
     onLink_ = std::move(onLink);
     onContact_ = std::move(onContact);
@@ -84,7 +84,7 @@ void SingleInstance::startDelivering(std::function<void(const QString &)> onLink
         onLink_(link);
 }
 
-bool SingleInstance::forward(const QStringList &links)
+bool SingleInstance::forward(const QStringList &links, const QString &activationToken)
 {
     // The lock's owner may have started a moment ago and not be listening yet.
     QElapsedTimer waited;
@@ -98,7 +98,7 @@ bool SingleInstance::forward(const QStringList &links)
             return false;
         QThread::msleep(20);
     }
-    socket.write(LinkConnection::message(links));
+    socket.write(LinkConnection::message(links, activationToken));
     socket.disconnectFromServer();
     return socket.state() == QLocalSocket::UnconnectedState ||
            socket.waitForDisconnected(ForwardTimeoutMs);

@@ -25,9 +25,10 @@ public:
     QStringList takeLinks() override;
     bool listen() override;
     void startDelivering(std::function<void(const QString &)> onLink,
-                         std::function<void()> onContact) override;
-    // Another instance runs: hand it the links, waiting briefly for it to listen.
-    bool forward(const QStringList &links);
+                         std::function<void(const QString &token)> onContact) override;
+    // Another instance runs: hand it the links and this launch's activation token, waiting
+    // briefly for it to listen.
+    bool forward(const QStringList &links, const QString &activationToken = {});
 
     // Later launches served at once; more are turned away until one ends.
     static constexpr int MaxConnections = 4;
@@ -35,11 +36,11 @@ public:
 private:
     void accept();
     void offer(const QString &link);
-    void contact();
+    void contact(const QString &activationToken);
 
     QString socketPath_;
     std::function<void(const QString &)> onLink_;
-    std::function<void()> onContact_;
+    std::function<void(const QString &)> onContact_;
     QStringList links_;
     QStringList held_;
     int connections_ = 0;

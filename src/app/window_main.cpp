@@ -56,10 +56,15 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
     }
 
     host.startDelivering([&store](const QString &link) { handleOpenedLink(store, link); },
-                         [window] {
+                         [window](const QString &activationToken) {
+                             // Qt's Wayland shell takes the token from the environment when
+                             // asked to activate; on X11 it is ignored.
+                             if (!activationToken.isEmpty())
+                                 qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
                              window->show();
                              window->raise();
                              window->requestActivate();
+                             qunsetenv("XDG_ACTIVATION_TOKEN");
                          });
     return app.exec();
 }

@@ -20,11 +20,14 @@ private slots:
     void message_data();
     void message();
     void messageReadsBackAsItsLinks();
+    void activationTokenGoesFirst_data();
+    void activationTokenGoesFirst();
 
 private:
     QTemporaryDir folder_;
     std::unique_ptr<QLocalServer> server_;
     QStringList offered_;
+    QStringList tokens_;
     int contacts_ = 0;
 };
 
@@ -55,6 +58,7 @@ QStringList stringsOf(qsizetype count, const QString &prefix)
 void TestLinkConnection::init()
 {
     offered_.clear();
+    tokens_.clear();
     contacts_ = 0;
     server_ = std::make_unique<QLocalServer>();
     QVERIFY(server_->listen(folder_.filePath(QStringLiteral("socket"))));
@@ -63,7 +67,10 @@ void TestLinkConnection::init()
             new LinkConnection(server_->nextPendingConnection(), server_.get(), TestDeadline);
         connect(connection, &LinkConnection::linkOffered, this,
                 [this](const QString &link) { offered_.append(link); });
-        connect(connection, &LinkConnection::contacted, this, [this] { ++contacts_; });
+        connect(connection, &LinkConnection::contacted, this, [this](const QString &token) {
+            ++contacts_;
+            tokens_.append(token);
+        });
     });
 }
 
@@ -193,6 +200,54 @@ void TestLinkConnection::messageReadsBackAsItsLinks()
     client.disconnectFromServer();
     QTRY_COMPARE(offered_, links);
     QCOMPARE(contacts_, 1);
+}
+
+void TestLinkConnection::activationTokenGoesFirst_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QStringList>("links");
+    const QString link = QStringLiteral("otpauth://totp/a?secret=A");
+    const QString token = QStringLiteral("sway-7f3a_b.c:9");
+
+    QTest::newRow("with links") << LinkConnection::message({link}, token) << token
+                                << QStringList{link};
+    QTest::newRow("alone, it still asks for the window")
+        << LinkConnection::message({}, token) << token << QStringList{};
+    QTest::newRow("longest kept") << LinkConnection::message(
+                                         {link}, QString(LinkConnection::MaxToken, u'x'))
+                                  << QString(LinkConnection::MaxToken, u'x') << QStringList{link};
+    // Not a token the desktop hands out: the launch goes on without one.
+    for (const QString &bad :
+         {QStringLiteral("two words"), QStringLiteral("café"),
+          QString(LinkConnection::MaxToken + 1, u'x'), QStringLiteral("tab\there")}) {
+        QTest::addRow("refused by the sender: %s", qPrintable(bad.left(12)))
+            << LinkConnection::message({link}, bad) << QString() << QStringList{link};
+    }
+    QTest::newRow("refused by the receiver: a space inside")
+        << QByteArray("#activation-token a b\n") + link.toUtf8() + '\n'
+        << QString() << QStringList{link};
+    // Only the first line may carry it, and a token line is never a link.
+    QTest::newRow("after a link: neither token nor link")
+        << link.toUtf8() + "\n#activation-token abc\n"
+        << QString() << QStringList{link};
+}
+
+void TestLinkConnection::activationTokenGoesFirst()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, token);
+    QFETCH(QStringList, links);
+    QLocalSocket client;
+    client.connectToServer(server_->fullServerName());
+    QVERIFY(client.waitForConnected(2000));
+    client.write(sent);
+    QVERIFY(client.waitForBytesWritten(2000));
+    client.disconnectFromServer();
+    QTRY_COMPARE(contacts_, 1);
+    QTest::qWait(50);
+    QCOMPARE(tokens_, QStringList{token});
+    QCOMPARE(offered_, links);
 }
 
 QTEST_GUILESS_MAIN(TestLinkConnection)

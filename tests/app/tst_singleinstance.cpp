@@ -50,7 +50,7 @@ void TestSingleInstance::cleanup()
 void TestSingleInstance::startDelivering()
 {
     instance_->startDelivering([this](const QString &link) { links_.append(link); },
-                               [this] { ++contacts_; });
+                               [this](const QString &) { ++contacts_; });
 }
 
 std::unique_ptr<QLocalSocket> TestSingleInstance::connectClient()
