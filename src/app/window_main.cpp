@@ -9,6 +9,7 @@
 #include "qml_modules.h"
 #include "scene_graph.h"
 #include "screen_model.h"
+#include "screen_stream_library.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -39,6 +40,7 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
     QQmlEngine engine;
     useAppQmlModules(engine);
     ScreenModel::setScannerPreparation(&loadCameraLibrary);
+    useScreenStreamLibrary();
     QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/App/Main.qml")));
 
     AccountStore store(std::move(items));

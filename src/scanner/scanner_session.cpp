@@ -104,11 +104,22 @@ void ScannerSession::startIfShown()
         if (self)
             self->screenFailed();
     };
+    connect(screen_, &ScreenScanner::waitsForRequestChanged, this,
+            &ScannerSession::screenOnRequestChanged);
+    connect(screen_, &ScreenScanner::askingChanged, this, &ScannerSession::screenAskingChanged);
+    emit screenOnRequestChanged();
+    emit screenAskingChanged();
     emit startedChanged();
     // The view finishes loading first: a failure closes the cover, which must not happen while
     // the cover is still being made.
     QTimer::singleShot(0, controller_, &ScannerController::viewLoaded);
     QTimer::singleShot(0, screen_, &ScreenScanner::start);
+}
+
+void ScannerSession::readScreenAgain()
+{
+    if (screen_)
+        screen_->readAgain();
 }
 
 std::unique_ptr<CameraSource> ScannerSession::makeSource()
@@ -133,6 +144,8 @@ void ScannerSession::cameraFailed(const QString &message)
 
 void ScannerSession::screenFailed()
 {
+    emit screenOnRequestChanged();
+    emit screenAskingChanged();
     if (!cameraWorking_)
         report(ScreenScanner::screenMessage());
 }

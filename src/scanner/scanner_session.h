@@ -30,6 +30,11 @@ class ScannerSession : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool started READ started NOTIFY startedChanged FINAL)
     // False once the camera cannot be used: the screen is then the only source.
     Q_PROPERTY(bool cameraWorking READ cameraWorking NOTIFY cameraWorkingChanged FINAL)
+    // The screen's picture was read and the next is taken when the user asks (readScreenAgain),
+    // where each one shows on the desktop.
+    Q_PROPERTY(bool screenOnRequest READ screenOnRequest NOTIFY screenOnRequestChanged FINAL)
+    // The desktop is asking the user which screen to share.
+    Q_PROPERTY(bool screenAsking READ screenAsking NOTIFY screenAskingChanged FINAL)
 
 public:
     using SourceFactory = std::function<std::unique_ptr<CameraSource>(QObject *preview)>;
@@ -47,6 +52,9 @@ public:
     void setShown(bool shown);
     bool started() const { return controller_ != nullptr; }
     bool cameraWorking() const { return cameraWorking_; }
+    bool screenOnRequest() const { return screen_ && screen_->waitsForRequest(); }
+    bool screenAsking() const { return screen_ && screen_->asking(); }
+    Q_INVOKABLE void readScreenAgain();
 
     // Where cameras come from; tests put a scripted one here. An empty factory restores the
     // `camera` given.
@@ -62,6 +70,8 @@ signals:
     void shownChanged();
     void startedChanged();
     void cameraWorkingChanged();
+    void screenOnRequestChanged();
+    void screenAskingChanged();
 
 private:
     void startIfShown();

@@ -48,15 +48,19 @@ ScreenReader::ScreenReader(std::unique_ptr<ScreenGrabber> grabber, QObject *pare
     if (grabber_) {
         connect(grabber_.get(), &ScreenGrabber::grabbed, this, &ScreenReader::grabbed);
         connect(grabber_.get(), &ScreenGrabber::failed, this, &ScreenReader::grabFailed);
+        connect(grabber_.get(), &ScreenGrabber::askingChanged, this, &ScreenReader::askingChanged);
     }
 }
 
-// A grab still in flight ends before its grabber goes: the portal's answer names a picture of
-// the screen that only the grabber deletes. Owned by the application meanwhile, so nothing
-// outlives the process.
+// A screenshot still in flight ends before its grabber goes: the portal's answer names a
+// picture of the screen that only the grabber deletes. Owned by the application meanwhile, so
+// nothing outlives the process.
 ScreenReader::~ScreenReader()
 {
-    if (step_ != Step::Grabbing || !grabber_ || QCoreApplication::instance() == nullptr)
+    if (grabber_)
+        grabber_->release();
+    if (step_ != Step::Grabbing || !grabber_ || grabber_->continuous() ||
+        QCoreApplication::instance() == nullptr)
         return;
     ScreenGrabber *grabber = grabber_.release();
     grabber->disconnect(this);
@@ -84,8 +88,45 @@ void ScreenReader::start()
 
 void ScreenReader::stop()
 {
+    const bool waited = waitsForRequest();
     running_ = false;
     next_.stop();
+    if (grabber_) {
+        grabber_->release();
+        // A released stream answers no more; a screenshot in flight still does.
+        if (step_ == Step::Grabbing && grabber_->continuous()) {
+            step_ = Step::Idle;
+            stale_ = false;
+        }
+    }
+    if (waited)
+        emit waitsForRequestChanged();
+}
+
+bool ScreenReader::waitsForRequest() const
+{
+    return running_ && step_ == Step::Idle && grabber_ && !grabber_->continuous() &&
+           !next_.isActive();
+}
+
+void ScreenReader::readAgain()
+{
+    if (!waitsForRequest())
+        return;
+    grab();
+}
+
+bool ScreenReader::asking() const
+{
+    return grabber_ && grabber_->asking();
+}
+
+void ScreenReader::setStep(Step step)
+{
+    const bool waited = waitsForRequest();
+    step_ = step;
+    if (waitsForRequest() != waited)
+        emit waitsForRequestChanged();
 }
 
 bool ScreenReader::running() const
@@ -102,7 +143,7 @@ void ScreenReader::grab()
 {
     if (!running_ || step_ != Step::Idle)
         return;
-    step_ = Step::Grabbing;
+    setStep(Step::Grabbing);
     sinceGrab_.start();
     grabber_->grab();
 }
@@ -112,12 +153,12 @@ void ScreenReader::grabbed(const QImage &picture)
     if (step_ != Step::Grabbing)
         return;
     if (!running_ || stale_) {
-        step_ = Step::Idle;
+        setStep(Step::Idle);
         stale_ = false;
         grab();
         return;
     }
-    step_ = Step::Decoding;
+    setStep(Step::Decoding);
     reader_->read(picture);
 }
 
@@ -125,23 +166,30 @@ void ScreenReader::decoded(const QList<DetectedObject> &objects)
 {
     if (step_ != Step::Decoding)
         return;
-    step_ = Step::Idle;
     if (std::exchange(stale_, false)) {
+        step_ = Step::Idle;
         grab();
         return;
     }
+    // Announced once the codes are handed over: a code taken stops this reader first.
+    step_ = Step::Idle;
     if (!running_)
         return;
     emit detected(objects);
     // Receivers may have stopped this reader.
     if (!running_ || step_ != Step::Idle)
         return;
+    if (!grabber_->continuous()) {
+        emit waitsForRequestChanged();
+        return;
+    }
     const auto elapsed = std::chrono::milliseconds(sinceGrab_.elapsed());
     next_.start(std::max(Interval - elapsed, std::chrono::milliseconds(0)));
 }
 
 void ScreenReader::grabFailed()
 {
+    // Waiting for neither a picture nor the user: no change to announce.
     step_ = Step::Idle;
     stale_ = false;
     if (!running_)

@@ -13,8 +13,10 @@ class FrameReader;
 class ScreenGrabber;
 
 // Reads QR codes off this computer's screen(s): a picture of every screen a few times a second
-// while running, each decoded on the frame reader's worker thread, as camera frames are. Our
-// window stays where it is; the pictures are never kept anywhere.
+// while running, each decoded on the frame reader's worker thread, as camera frames are. Where
+// each picture shows (a desktop's screenshot flashes the screen), one is taken at the start and
+// then one each time the user asks with readAgain(). Our window stays where it is; the pictures
+// are never kept anywhere.
 class ScreenReader : public QObject {
     Q_OBJECT
 
@@ -29,8 +31,14 @@ public:
 
     // The first picture is taken at once.
     void start();
+    // Ends the pictures, and with them what the grabber opened to take them.
     void stop();
     bool running() const;
+    // The last picture is read and the next waits for the user's readAgain().
+    bool waitsForRequest() const;
+    void readAgain();
+    // The desktop is asking the user which screen to share.
+    bool asking() const;
 
     // Where grabbers come from; tests put a scripted one here. Empty restores the default.
     static void setGrabberFactory(GrabberFactory factory);
@@ -40,6 +48,8 @@ signals:
     void detected(const QList<DetectedObject> &objects);
     // The screen cannot be read (no grab allowed, the portal refused): no more pictures come.
     void failed();
+    void waitsForRequestChanged();
+    void askingChanged();
 
 private:
     enum class Step { Idle, Grabbing, Decoding };
@@ -48,6 +58,7 @@ private:
     void grabbed(const QImage &picture);
     void decoded(const QList<DetectedObject> &objects);
     void grabFailed();
+    void setStep(Step step);
 
     std::unique_ptr<ScreenGrabber> grabber_;
     std::unique_ptr<FrameReader> reader_;

@@ -17,6 +17,9 @@ ScreenScanner::ScreenScanner(std::unique_ptr<ScreenReader> reader, QObject *pare
         if (const auto failure = onFailure)
             failure();
     });
+    connect(reader_.get(), &ScreenReader::waitsForRequestChanged, this,
+            &ScreenScanner::waitsForRequestChanged);
+    connect(reader_.get(), &ScreenReader::askingChanged, this, &ScreenScanner::askingChanged);
 }
 
 ScreenScanner::~ScreenScanner() = default;
@@ -29,6 +32,22 @@ QString ScreenScanner::screenMessage()
 void ScreenScanner::start()
 {
     reader_->start();
+}
+
+bool ScreenScanner::waitsForRequest() const
+{
+    return !handled_ && !failed_ && reader_->waitsForRequest();
+}
+
+void ScreenScanner::readAgain()
+{
+    if (!handled_ && !failed_)
+        reader_->readAgain();
+}
+
+bool ScreenScanner::asking() const
+{
+    return !handled_ && !failed_ && reader_->asking();
 }
 
 void ScreenScanner::viewGone()

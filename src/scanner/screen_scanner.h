@@ -28,8 +28,16 @@ public:
     void viewGone();
     bool handled() const { return handled_; }
     bool failed() const { return failed_; }
+    // The screen is read once per request of the user's (see ScreenReader).
+    bool waitsForRequest() const;
+    void readAgain();
+    bool asking() const;
 
     static QString screenMessage();
+
+signals:
+    void waitsForRequestChanged();
+    void askingChanged();
 
 private:
     void receive(const QList<DetectedObject> &objects);

@@ -81,12 +81,32 @@ Item {
         }
         Text {
             objectName: "hint"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.bottomMargin: notice.visible ? 0 : root.hintBottomMargin
-            text: camera.session.cameraWorking ? qsTr("Hold the QR code inside the frame")
-                                               : qsTr("Show the QR code on this screen")
+            Layout.fillWidth: true
+            Layout.leftMargin: root.barSideMargin
+            Layout.rightMargin: root.barSideMargin
+            Layout.bottomMargin: notice.visible || readAgain.visible ? 0 : root.hintBottomMargin
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: camera.session.screenAsking
+                  ? qsTr("Choose the screen to share in your desktop's window")
+                  : camera.session.cameraWorking ? qsTr("Hold the QR code inside the frame")
+                                                 : qsTr("Show the QR code on this screen")
             font.pixelSize: Theme.bodySize
             color: Theme.ink
+        }
+        // Where each picture of the screen shows on the desktop, the next is the user's to ask.
+        TextAction {
+            id: readAgain
+
+            objectName: "readAgain"
+            visible: camera.session.screenOnRequest
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: notice.visible ? 0 : root.hintBottomMargin
+            text: qsTr("Read the screen again")
+            font.pixelSize: Theme.bodySize
+            font.weight: Font.Normal
+            textColor: Theme.gold
+            onClicked: camera.session.readScreenAgain()
         }
         // A code was read but refused: scanning goes on, and the user knows it was seen.
         Text {

@@ -48,6 +48,8 @@ private slots:
     void unreadableScreenIsReportedOnce();
     void viewGoneEndsEverything();
     void grabInFlightOutlivesItsReader();
+    void onRequestScreenIsReadOncePerPress();
+    void takenCodeReleasesTheScreen();
 };
 
 void TestScreenScanner::refusedCodeDoesNotHideTheNext()
@@ -106,7 +108,9 @@ void TestScreenScanner::viewGoneEndsEverything()
 // that goes while a grab is out leaves the grabber to take the answer.
 void TestScreenScanner::grabInFlightOutlivesItsReader()
 {
-    auto grabber = std::make_unique<ScriptedScreenGrabber>(ScriptedScreenGrabber::Script{});
+    ScriptedScreenGrabber::Script screenshot;
+    screenshot.continuous = false;
+    auto grabber = std::make_unique<ScriptedScreenGrabber>(screenshot);
     QPointer<ScreenGrabber> left = grabber.get();
     {
         ScreenReader reader(std::move(grabber));
@@ -123,6 +127,59 @@ void TestScreenScanner::grabInFlightOutlivesItsReader()
         ScreenReader reader(std::move(idle));
     }
     QVERIFY(!gone);
+
+    // A stream's grab ends with its release: nothing is left waiting for it.
+    auto stream = std::make_unique<ScriptedScreenGrabber>(ScriptedScreenGrabber::Script{});
+    QPointer<ScreenGrabber> streamGone = stream.get();
+    {
+        ScreenReader reader(std::move(stream));
+        reader.start();
+    }
+    QVERIFY(!streamGone);
+}
+
+// Where each picture shows on the desktop (a screenshot's flash), one is taken when the cover
+// opens and one for each press after that; a loop would have taken one every 250 ms.
+void TestScreenScanner::onRequestScreenIsReadOncePerPress()
+{
+    ScriptedScreenGrabber::Script script{ScriptedScreenGrabber::Script::Answer::Picture,
+                                         QrFrames::scene(QSize(640, 360), {})};
+    script.continuous = false;
+    ScreenReader *reader = nullptr;
+    auto owned = std::make_unique<ScreenReader>(std::make_unique<ScriptedScreenGrabber>(script));
+    reader = owned.get();
+    ScreenScanner scanner(std::move(owned));
+    QSignalSpy offered(&scanner, &ScreenScanner::waitsForRequestChanged);
+    const int before = ScriptedScreenGrabber::grabs();
+
+    scanner.start();
+    QTRY_VERIFY(scanner.waitsForRequest());
+    QTest::qWait(1200);
+    QCOMPARE(ScriptedScreenGrabber::grabs(), before + 1);
+
+    scanner.readAgain();
+    QVERIFY(!scanner.waitsForRequest());
+    scanner.readAgain(); // a second press while the first is read adds nothing
+    QTRY_VERIFY(scanner.waitsForRequest());
+    QTest::qWait(600);
+    QCOMPARE(ScriptedScreenGrabber::grabs(), before + 2);
+    QVERIFY(offered.size() >= 3);
+
+    reader->stop();
+    QVERIFY(!scanner.waitsForRequest());
+    scanner.readAgain();
+    QTest::qWait(100);
+    QCOMPARE(ScriptedScreenGrabber::grabs(), before + 2);
+}
+
+// What a screen cast opened for the cover closes once a code is taken.
+void TestScreenScanner::takenCodeReleasesTheScreen()
+{
+    Screen screen = Screen::showing({{Accepted}});
+    const int before = ScriptedScreenGrabber::releases();
+    screen.scanner.start();
+    QTRY_VERIFY(screen.scanner.handled());
+    QVERIFY(ScriptedScreenGrabber::releases() > before);
 }
 
 QTEST_MAIN(TestScreenScanner)

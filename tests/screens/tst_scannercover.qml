@@ -164,6 +164,47 @@ ScreenTestCase {
         compare(message.text, screenMessage);
     }
 
+    // Where each picture of the screen shows on the desktop, the cover takes one as it opens and
+    // one for each press of "Read the screen again", never more; a screen read continuously
+    // offers no such control.
+    function test_a_screenshot_per_press() {
+        Fixtures.scriptCamera({ hasCamera: false });
+        Fixtures.scriptScreen({ blank: true, onRequest: true });
+        const view = makeView([]);
+        const before = Fixtures.screenGrabs();
+        const cover = openCover(view);
+        const again = findChild(cover, "readAgain");
+        tryVerify(() => again.visible);
+        compare(again.text, "Read the screen again");
+        wait(1000);
+        compare(Fixtures.screenGrabs(), before + 1);
+        mouseClick(again);
+        tryVerify(() => Fixtures.screenGrabs() === before + 2);
+        tryVerify(() => again.visible);
+        wait(600);
+        compare(Fixtures.screenGrabs(), before + 2);
+        verify(view.model.scanning);
+
+        view.model.closeScanner();
+        tryVerify(() => coverOf(view) === null);
+        Fixtures.scriptScreen({ blank: true });
+        const streamed = openCover(view);
+        tryVerify(() => Fixtures.screenGrabs() > before + 4);
+        verify(!findChild(streamed, "readAgain").visible);
+    }
+
+    // While the desktop asks which screen to share, the hint says so, in full at the cover's
+    // width, camera or not.
+    function test_the_hint_names_the_desktops_question() {
+        Fixtures.scriptScreen({ asking: true });
+        const view = makeView([]);
+        const cover = openCover(view);
+        const hint = findChild(cover, "hint");
+        tryCompare(hint, "text", "Choose the screen to share in your desktop's window");
+        verify(hint.x >= 0 && hint.x + hint.width <= cover.width);
+        verify(hint.contentWidth <= hint.width + 0.5);
+    }
+
     // With a working camera, a screen that cannot be read changes nothing the user sees.
     function test_an_unreadable_screen_leaves_the_camera() {
         Fixtures.scriptScreen({ fails: true });

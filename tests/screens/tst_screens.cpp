@@ -103,8 +103,10 @@ public:
         script.outputTaken = answers.value("outputTaken", true).toBool();
         cameras().script = script;
     }
-    // What the screen shows the next scanners: keys fails (the screen cannot be read) and
-    // code (a picture of a QR code of that text). An empty map is a screen that never answers.
+    // What the screen shows the next scanners: keys fails (the screen cannot be read), code (a
+    // picture of a QR code of that text), blank (a picture with no code), onRequest (read
+    // once per request, as a desktop's screenshot is) and asking (the desktop asks the user which
+    // screen to share). An empty map is a screen that never answers.
     Q_INVOKABLE void scriptScreen(const QVariantMap &answers)
     {
         ScriptedScreenGrabber::Script script;
@@ -114,10 +116,16 @@ public:
             script.answer = ScriptedScreenGrabber::Script::Answer::Picture;
             script.picture =
                 QrFrames::scene(QSize(1280, 720), {{answers.value("code").toString()}});
+        } else if (answers.value("blank").toBool()) {
+            script.answer = ScriptedScreenGrabber::Script::Answer::Picture;
+            script.picture = QrFrames::scene(QSize(1280, 720), {});
         }
+        script.continuous = !answers.value("onRequest").toBool();
+        script.asking = answers.value("asking").toBool();
         ScreenReader::setGrabberFactory(
             [script] { return std::make_unique<ScriptedScreenGrabber>(script); });
     }
+    Q_INVOKABLE int screenGrabs() const { return ScriptedScreenGrabber::grabs(); }
     // A code in front of the newest camera.
     Q_INVOKABLE void showCode(const QString &text) const
     {

@@ -5,6 +5,7 @@
 namespace {
 
 int grabCount = 0;
+int releaseCount = 0;
 
 } // namespace
 
@@ -31,4 +32,14 @@ void ScriptedScreenGrabber::grab()
 int ScriptedScreenGrabber::grabs()
 {
     return grabCount;
+}
+
+void ScriptedScreenGrabber::release()
+{
+    ++releaseCount;
+}
+
+int ScriptedScreenGrabber::releases()
+{
+    return releaseCount;
 }

@@ -150,6 +150,28 @@ int main(int argc, char **argv)
              });
              m.openScanner();
          }},
+        // The screen read by the desktop's screenshot, which shows on the desktop: one picture
+        // as the cover opens, then one per press.
+        {"7c-scanner-screenshot", Three, NearEnd,
+         [](ScreenModel &m) {
+             ScriptedScreenGrabber::Script screenshot{
+                 ScriptedScreenGrabber::Script::Answer::Picture,
+                 QImage(64, 64, QImage::Format_RGB32)};
+             screenshot.picture.fill(Qt::white);
+             screenshot.continuous = false;
+             ScreenReader::setGrabberFactory(
+                 [screenshot] { return std::make_unique<ScriptedScreenGrabber>(screenshot); });
+             m.openScanner();
+         }},
+        // The desktop asks which screen to share, as a screen cast starts.
+        {"7d-scanner-desktop-asks", Three, NearEnd,
+         [](ScreenModel &m) {
+             ScriptedScreenGrabber::Script cast;
+             cast.asking = true;
+             ScreenReader::setGrabberFactory(
+                 [cast] { return std::make_unique<ScriptedScreenGrabber>(cast); });
+             m.openScanner();
+         }},
     };
     // The screen is read in every cover, but shows nothing the pictures depend on.
     ScreenReader::setGrabberFactory(

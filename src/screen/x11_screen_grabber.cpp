@@ -24,6 +24,22 @@ void X11ScreenGrabber::grab()
     QTimer::singleShot(0, this, &X11ScreenGrabber::grabNow);
 }
 
+bool X11ScreenGrabber::continuous() const
+{
+    return fallbackGrabber_ ? fallbackGrabber_->continuous() : true;
+}
+
+bool X11ScreenGrabber::asking() const
+{
+    return fallbackGrabber_ && fallbackGrabber_->asking();
+}
+
+void X11ScreenGrabber::release()
+{
+    if (fallbackGrabber_)
+        fallbackGrabber_->release();
+}
+
 void X11ScreenGrabber::grabNow()
 {
     QImage picture = grabScreens();
@@ -42,6 +58,12 @@ void X11ScreenGrabber::grabNow()
     }
     connect(fallbackGrabber_.get(), &ScreenGrabber::grabbed, this, &ScreenGrabber::grabbed);
     connect(fallbackGrabber_.get(), &ScreenGrabber::failed, this, &ScreenGrabber::failed);
+    connect(fallbackGrabber_.get(), &ScreenGrabber::continuousChanged, this,
+            &ScreenGrabber::continuousChanged);
+    connect(fallbackGrabber_.get(), &ScreenGrabber::askingChanged, this,
+            &ScreenGrabber::askingChanged);
+    if (!fallbackGrabber_->continuous())
+        emit continuousChanged();
     fallbackGrabber_->grab();
 }
 

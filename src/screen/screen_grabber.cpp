@@ -1,9 +1,20 @@
 #include "screen_grabber.h"
 
 #include "portal_screen_grabber.h"
+#include "screen_cast_grabber.h"
 #include "x11_screen_grabber.h"
 
 #include <QGuiApplication>
+
+namespace {
+
+std::unique_ptr<ScreenGrabber> portalGrabber()
+{
+    return std::make_unique<ScreenCastGrabber>(
+        [] { return std::make_unique<PortalScreenGrabber>(); });
+}
+
+} // namespace
 
 std::unique_ptr<ScreenGrabber> makeScreenGrabber()
 {
@@ -14,7 +25,6 @@ std::unique_ptr<ScreenGrabber> makeScreenGrabber()
                          (platform == QLatin1String("xcb") &&
                           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"));
     if (wayland)
-        return std::make_unique<PortalScreenGrabber>();
-    return std::make_unique<X11ScreenGrabber>(
-        [] { return std::make_unique<PortalScreenGrabber>(); });
+        return portalGrabber();
+    return std::make_unique<X11ScreenGrabber>(&portalGrabber);
 }

@@ -17,6 +17,9 @@ public:
     ~X11ScreenGrabber() override;
 
     void grab() override;
+    bool continuous() const override;
+    bool asking() const override;
+    void release() override;
     bool usesFallback() const { return bool(fallbackGrabber_); }
 
 protected:
