@@ -13,18 +13,17 @@ namespace {
 
 const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
-// The Request object the portal will answer on, known before the call so that the answer
-// cannot come before we listen for it.
-QString requestPath(const QDBusConnection &bus, const QString &token)
+} // namespace
+
+QString PortalRequest::handlePath(const QDBusConnection &bus, const QString &kind,
+                                  const QString &token)
 {
     QString sender = bus.baseService();
     if (sender.startsWith(u':'))
         sender.remove(0, 1);
     sender.replace(u'.', u'_');
-    return PortalRequest::DesktopPath + QStringLiteral("/request/") + sender + u'/' + token;
+    return DesktopPath + u'/' + kind + u'/' + sender + u'/' + token;
 }
-
-} // namespace
 
 PortalRequest::PortalRequest(QDBusConnection bus, QObject *parent)
     : QObject(parent)
@@ -78,7 +77,8 @@ void PortalRequest::start(const QString &interface, const QString &method,
     // A portal that never answers would leave the caller waiting without a word.
     timeout_.start(timeout);
     const QString token = newToken();
-    subscribe(requestPath(bus_, token));
+    // Known before the call, so that the answer cannot come before we listen for it.
+    subscribe(handlePath(bus_, QStringLiteral("request"), token));
 
     options.insert(QStringLiteral("handle_token"), token);
     QDBusMessage call = QDBusMessage::createMethodCall(Service, DesktopPath, interface, method);

@@ -31,6 +31,9 @@ public:
 
     // A fresh token, unique enough within this connection, for handles the portal makes.
     static QString newToken();
+    // The object the portal makes for `token` of this connection: kind "request" or "session".
+    static QString handlePath(const QDBusConnection &bus, const QString &kind,
+                              const QString &token);
     // A portal's results dictionary as sent, or an empty map for anything else.
     static QVariantMap results(const QVariant &argument);
 

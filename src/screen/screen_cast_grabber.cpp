@@ -23,15 +23,6 @@ constexpr uint Done = 0;
 constexpr uint Cancelled = 1;
 constexpr uint Ended = 2;
 
-QString sessionPath(const QDBusConnection &bus, const QString &token)
-{
-    QString sender = bus.baseService();
-    if (sender.startsWith(u':'))
-        sender.remove(0, 1);
-    sender.replace(u'.', u'_');
-    return PortalRequest::DesktopPath + QStringLiteral("/session/") + sender + u'/' + token;
-}
-
 } // namespace
 
 ScreenCastGrabber::ScreenCastGrabber(Fallback fallback, QDBusConnection bus, Tokens tokens,
@@ -180,7 +171,7 @@ void ScreenCastGrabber::checked(const QVariantMap &properties)
     setStep(Step::Creating);
     const QString token = PortalRequest::newToken();
     // Known before the answer, so that a release meanwhile can close it.
-    session_ = sessionPath(bus_, token);
+    session_ = PortalRequest::handlePath(bus_, QStringLiteral("session"), token);
     ask(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token}},
         [this](uint response, const QVariantMap &results) { created(response, results); });
 }
@@ -334,24 +325,7 @@ void ScreenCastGrabber::refused()
 {
     const bool wanted = wanted_;
     release();
-    if (!makeFallback_) {
-        emit failed();
-        return;
-    }
-    fallbackGrabber_ = makeFallback_();
-    if (!fallbackGrabber_) {
-        emit failed();
-        return;
-    }
-    connect(fallbackGrabber_.get(), &ScreenGrabber::grabbed, this, &ScreenGrabber::grabbed);
-    connect(fallbackGrabber_.get(), &ScreenGrabber::failed, this, &ScreenGrabber::failed);
-    connect(fallbackGrabber_.get(), &ScreenGrabber::continuousChanged, this,
-            &ScreenGrabber::continuousChanged);
-    connect(fallbackGrabber_.get(), &ScreenGrabber::askingChanged, this,
-            &ScreenGrabber::askingChanged);
-    if (!fallbackGrabber_->continuous())
-        emit continuousChanged();
-    if (wanted)
+    if (handOver(makeFallback_, fallbackGrabber_) && wanted)
         fallbackGrabber_->grab();
 }
 

@@ -22,7 +22,6 @@ class ScreenCastGrabber : public ScreenGrabber {
     Q_OBJECT
 
 public:
-    using Fallback = std::function<std::unique_ptr<ScreenGrabber>()>;
     // Where the desktop's restore token is kept between scans.
     struct Tokens {
         std::function<QString()> load;

@@ -6,6 +6,22 @@
 
 #include <QGuiApplication>
 
+bool ScreenGrabber::handOver(const Fallback &make, std::unique_ptr<ScreenGrabber> &slot)
+{
+    slot = make ? make() : nullptr;
+    if (!slot) {
+        emit failed();
+        return false;
+    }
+    connect(slot.get(), &ScreenGrabber::grabbed, this, &ScreenGrabber::grabbed);
+    connect(slot.get(), &ScreenGrabber::failed, this, &ScreenGrabber::failed);
+    connect(slot.get(), &ScreenGrabber::continuousChanged, this, &ScreenGrabber::continuousChanged);
+    connect(slot.get(), &ScreenGrabber::askingChanged, this, &ScreenGrabber::askingChanged);
+    if (!slot->continuous())
+        emit continuousChanged();
+    return true;
+}
+
 namespace {
 
 std::unique_ptr<ScreenGrabber> portalGrabber()

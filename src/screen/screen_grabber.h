@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 // A source of pictures of every screen, one per request. Exactly one of grabbed() or failed()
@@ -11,6 +12,7 @@ class ScreenGrabber : public QObject {
     Q_OBJECT
 
 public:
+    using Fallback = std::function<std::unique_ptr<ScreenGrabber>()>;
     using QObject::QObject;
 
     // Main thread only; one request at a time.
@@ -31,6 +33,12 @@ signals:
     void failed();
     void continuousChanged();
     void askingChanged();
+
+protected:
+    // Puts the grabber `make` gives into `slot`, for a grabber that hands every request to it
+    // from now on: its answers and changes become this grabber's own. False, with failed()
+    // emitted, when there is none.
+    bool handOver(const Fallback &make, std::unique_ptr<ScreenGrabber> &slot);
 };
 
 // The grabber for this session: Qt's screens where it can read them; on Wayland, and wherever

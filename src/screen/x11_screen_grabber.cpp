@@ -47,24 +47,8 @@ void X11ScreenGrabber::grabNow()
         emit grabbed(picture);
         return;
     }
-    if (!makeFallback_) {
-        emit failed();
-        return;
-    }
-    fallbackGrabber_ = makeFallback_();
-    if (!fallbackGrabber_) {
-        emit failed();
-        return;
-    }
-    connect(fallbackGrabber_.get(), &ScreenGrabber::grabbed, this, &ScreenGrabber::grabbed);
-    connect(fallbackGrabber_.get(), &ScreenGrabber::failed, this, &ScreenGrabber::failed);
-    connect(fallbackGrabber_.get(), &ScreenGrabber::continuousChanged, this,
-            &ScreenGrabber::continuousChanged);
-    connect(fallbackGrabber_.get(), &ScreenGrabber::askingChanged, this,
-            &ScreenGrabber::askingChanged);
-    if (!fallbackGrabber_->continuous())
-        emit continuousChanged();
-    fallbackGrabber_->grab();
+    if (handOver(makeFallback_, fallbackGrabber_))
+        fallbackGrabber_->grab();
 }
 
 QImage X11ScreenGrabber::grabScreens()

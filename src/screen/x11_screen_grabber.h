@@ -2,16 +2,12 @@
 
 #include "screen_grabber.h"
 
-#include <functional>
-
 // Pictures of Qt's screens (X11, and any platform whose screens Qt can read), all of them in
 // one picture. Once the screens read as nothing it hands every request to a fallback for good.
 class X11ScreenGrabber : public ScreenGrabber {
     Q_OBJECT
 
 public:
-    using Fallback = std::function<std::unique_ptr<ScreenGrabber>()>;
-
     // `fallback` is only made when needed; without one, a screen that reads as nothing fails.
     explicit X11ScreenGrabber(Fallback fallback, QObject *parent = nullptr);
     ~X11ScreenGrabber() override;
