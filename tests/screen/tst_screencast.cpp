@@ -104,10 +104,8 @@ private slots:
     void codeInTheStreamIsFound();
     void restoreTokenOpensTheNextScan();
     void releaseClosesTheSession();
-    void refusalFallsBackToOneScreenshot_data();
-    void refusalFallsBackToOneScreenshot();
-    void misbehavingPortalFails_data();
-    void misbehavingPortalFails();
+    void portalAnswerDecidesTheWay_data();
+    void portalAnswerDecidesTheWay();
     void forgedAnswerIsIgnored();
     void badFramesAreNeverRead_data();
     void badFramesAreNeverRead();
@@ -278,17 +276,24 @@ void TestScreenCast::releaseClosesTheSession()
                  calls(log_, QStringLiteral("CreateSession")).size());
 }
 
-void TestScreenCast::refusalFallsBackToOneScreenshot_data()
+// A refusal, or no screen cast at all, leaves one screenshot per request; a portal that
+// misbehaves leaves the screen unread. Whatever was opened is closed either way.
+void TestScreenCast::portalAnswerDecidesTheWay_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("the user cancels the picker") << QStringLiteral("refuse");
-    QTest::newRow("the desktop ends the selection") << QStringLiteral("cancel-select");
-    QTest::newRow("no screen cast at all") << QStringLiteral("no-screencast");
+    QTest::addColumn<bool>("fallsBack");
+    QTest::newRow("the user cancels the picker") << QStringLiteral("refuse") << true;
+    QTest::newRow("the desktop ends the selection") << QStringLiteral("cancel-select") << true;
+    QTest::newRow("no screen cast at all") << QStringLiteral("no-screencast") << true;
+    QTest::newRow("streams of the wrong type") << QStringLiteral("wrong-shape") << false;
+    QTest::newRow("an unknown response code") << QStringLiteral("unknown-code") << false;
+    QTest::newRow("no answer to Start") << QStringLiteral("silent") << false;
 }
 
-void TestScreenCast::refusalFallsBackToOneScreenshot()
+void TestScreenCast::portalAnswerDecidesTheWay()
 {
     QFETCH(QString, mode);
+    QFETCH(bool, fallsBack);
     const auto portal = startPortal(mode, QStringLiteral("1"));
     QVERIFY(portal);
     const auto grabber = makeGrabber();
@@ -296,38 +301,14 @@ void TestScreenCast::refusalFallsBackToOneScreenshot()
     QSignalSpy failed(grabber.get(), &ScreenGrabber::failed);
     const int before = ScriptedScreenGrabber::grabs();
     grabber->grab();
-    QVERIFY(grabbed.wait(10'000));
-    QVERIFY(grabber->usesFallback());
-    QVERIFY(!grabber->continuous());
-    QCOMPARE(ScriptedScreenGrabber::grabs(), before + 1);
-    QCOMPARE(failed.size(), 0);
-    // Whatever was opened is closed.
+    QVERIFY((fallsBack ? grabbed : failed).wait(AnswerTimeout + 5000));
+    QCOMPARE(grabbed.size(), fallsBack ? 1 : 0);
+    QCOMPARE(failed.size(), fallsBack ? 0 : 1);
+    QCOMPARE(grabber->usesFallback(), fallsBack);
+    QCOMPARE(grabber->continuous(), !fallsBack);
+    QCOMPARE(ScriptedScreenGrabber::grabs(), before + (fallsBack ? 1 : 0));
     QTRY_COMPARE(calls(log_, QStringLiteral("Session.Close")).size(),
                  calls(log_, QStringLiteral("CreateSession")).size());
-}
-
-void TestScreenCast::misbehavingPortalFails_data()
-{
-    QTest::addColumn<QString>("mode");
-    QTest::newRow("streams of the wrong type") << QStringLiteral("wrong-shape");
-    QTest::newRow("an unknown response code") << QStringLiteral("unknown-code");
-    QTest::newRow("no answer to Start") << QStringLiteral("silent");
-}
-
-void TestScreenCast::misbehavingPortalFails()
-{
-    QFETCH(QString, mode);
-    const auto portal = startPortal(mode, QStringLiteral("1"));
-    QVERIFY(portal);
-    const auto grabber = makeGrabber();
-    QSignalSpy grabbed(grabber.get(), &ScreenGrabber::grabbed);
-    QSignalSpy failed(grabber.get(), &ScreenGrabber::failed);
-    const int before = ScriptedScreenGrabber::grabs();
-    grabber->grab();
-    QVERIFY(failed.wait(AnswerTimeout + 5000));
-    QCOMPARE(grabbed.size(), 0);
-    QCOMPARE(ScriptedScreenGrabber::grabs(), before);
-    QTRY_COMPARE(calls(log_, QStringLiteral("Session.Close")).size(), 1);
 }
 
 // Anyone on the bus may send a Response for the request's path; only the portal's counts.
