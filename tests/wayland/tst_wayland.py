@@ -13,6 +13,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import threading
@@ -415,13 +416,35 @@ class Run:
         print(f"PASS {title} ({time.monotonic() - started:.1f} s)")
         return True
 
+    # A build below a folder closed to others (a checkout in /root) cannot be run by the
+    # session's user: the programs are copied into the session's folder, the app with the
+    # libraries it loads from its own folder.
+    def reach_programs(self):
+        if self.desktop.run("test", "-x", self.app_path, check=False).returncode == 0 and \
+                self.desktop.run("test", "-x", self.show_picture, check=False).returncode == 0:
+            return
+        programs = os.path.join(os.path.realpath(self.folder), "programs")
+        os.makedirs(programs, exist_ok=True)
+        os.chmod(programs, 0o755)
+        app_folder = os.path.dirname(self.app_path)
+        copies = [self.app_path, self.show_picture] + [
+            os.path.join(app_folder, name) for name in sorted(os.listdir(app_folder))
+            if name.startswith("libvarnok-authenticator-") and name.endswith(".so")]
+        for path in copies:
+            target = os.path.join(programs, os.path.basename(path))
+            shutil.copyfile(path, target)
+            os.chmod(target, 0o755)
+        self.app_path = os.path.join(programs, os.path.basename(self.app_path))
+        self.show_picture = os.path.join(programs, os.path.basename(self.show_picture))
+        print(f"     the programs are copied to {programs}: the build is closed to the session")
+
     # The session's own checks, so that a failure below is the app's and not the fixture's.
     def session_works(self):
+        self.reach_programs()
         for path in [self.app_path, self.show_picture]:
             result = self.desktop.run("test", "-r", path, "-a", "-x", path, check=False)
             if result.returncode != 0:
-                raise Failure(f"the session's user cannot run {path}: make the build folder "
-                              "readable by others")
+                raise Failure(f"the session's user cannot run {path}")
         self.calls = PortalCalls(self.desktop)
         wait_until("dbus-monitor on the session bus", self.calls.listening, 10)
         # One screenshot of our own proves the rule catches the call the app makes.
