@@ -9,6 +9,7 @@
 //  - the app's CPU time while the cover stays open on a desktop with no code on it, over a few
 //    windows taken in turn.
 #include "account_store.h"
+#include "helper_process.h"
 #include "qr_decoder.h"
 #include "qr_frames.h"
 #include "secret_service_item_store.h"
@@ -87,49 +88,10 @@ QString tail(const QString &path, int lines)
     return text.isEmpty() ? QStringLiteral("    (empty)\n") : text;
 }
 
-// A helper process that prints a line saying it is ready; stopped when it goes.
-class Helper {
-public:
-    Helper(const QString &program, const QStringList &arguments)
-    {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(program, arguments);
-    }
-    ~Helper()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-
-    // The rest of the first line starting with `prefix`; empty when none comes in 20 s.
-    QString waitFor(const QString &prefix)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 20000) {
-            while (process_.canReadLine()) {
-                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-                if (line.startsWith(prefix))
-                    return line.mid(prefix.size()).trimmed();
-            }
-            if (process_.state() == QProcess::NotRunning)
-                return {};
-            process_.waitForReadyRead(200);
-        }
-        return {};
-    }
-
-private:
-    QProcess process_;
-};
-
 // The producer's stream of one picture and the portal that hands out its node.
 struct Cast {
-    std::unique_ptr<Helper> producer;
-    std::unique_ptr<Helper> portal;
+    std::unique_ptr<HelperProcess> producer;
+    std::unique_ptr<HelperProcess> portal;
     QString log;
 };
 
@@ -138,14 +100,14 @@ Cast startCast(const QString &producer, const QString &portal, const QString &pi
 {
     Cast cast;
     cast.log = log;
-    cast.producer =
-        std::make_unique<Helper>(producer, QStringList{QStringLiteral("--fps"), Fps, picture});
+    cast.producer = std::make_unique<HelperProcess>(
+        producer, QStringList{QStringLiteral("--fps"), Fps, picture});
     const QString node = cast.producer->waitFor(QStringLiteral("node "));
     if (node.isEmpty())
         throw Failure{QStringLiteral("picture_stream published no node")};
     // The last portal's name may take a moment to be let go.
     for (int attempt = 0; attempt < 3 && !cast.portal; ++attempt) {
-        auto helper = std::make_unique<Helper>(
+        auto helper = std::make_unique<HelperProcess>(
             QStringLiteral("/usr/bin/python3"),
             QStringList{portal, QStringLiteral("--node"), node, QStringLiteral("--size"),
                         QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),

@@ -1,4 +1,5 @@
 #include "frame_reader.h"
+#include "helper_process.h"
 #include "pipewire_screen_stream.h"
 #include "qr_frames.h"
 #include "screen_cast_grabber.h"
@@ -22,42 +23,6 @@ namespace {
 const QString Link = QStringLiteral("otpauth://totp/ACME:dana?secret=JBSWY3DPEHPK3PXP");
 // Short enough for a test; the app waits 30 s.
 constexpr int AnswerTimeout = 3000;
-
-// A helper process that prints a line saying it is ready; killed when it goes.
-class Helper {
-public:
-    Helper(const QString &program, const QStringList &arguments)
-    {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(program, arguments);
-    }
-    ~Helper()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    // The first line starting with `prefix`, without it; empty when none comes in 20 s.
-    QString waitFor(const QString &prefix)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 20'000) {
-            while (process_.canReadLine()) {
-                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-                if (line.startsWith(prefix))
-                    return line.mid(prefix.size()).trimmed();
-            }
-            if (process_.state() == QProcess::NotRunning)
-                return {};
-            process_.waitForReadyRead(200);
-        }
-        return {};
-    }
-
-private:
-    QProcess process_;
-};
 
 // A picture of a QR code as the producer publishes it.
 QString codePicture(const QTemporaryDir &dir)
@@ -112,8 +77,15 @@ private slots:
     void missingPipeWireFails();
 
 private:
-    std::unique_ptr<Helper> startPortal(const QString &mode, const QString &node);
-    std::unique_ptr<Helper> startStream(const QStringList &arguments, QString *node);
+    // The producer of the code's picture, with `arguments`, and a portal in `mode` handing out
+    // its node; the portal is null when either did not start.
+    struct Cast {
+        std::unique_ptr<HelperProcess> stream;
+        std::unique_ptr<HelperProcess> portal;
+    };
+    Cast startCast(const QString &mode, const QStringList &arguments = {});
+    std::unique_ptr<HelperProcess> startPortal(const QString &mode, const QString &node);
+    std::unique_ptr<HelperProcess> startStream(const QStringList &arguments, QString *node);
     std::unique_ptr<ScreenCastGrabber> makeGrabber();
 
     QTemporaryDir dir_;
@@ -144,9 +116,9 @@ void TestScreenCast::cleanup()
     setScreenStreamOpener({});
 }
 
-std::unique_ptr<Helper> TestScreenCast::startPortal(const QString &mode, const QString &node)
+std::unique_ptr<HelperProcess> TestScreenCast::startPortal(const QString &mode, const QString &node)
 {
-    auto portal = std::make_unique<Helper>(
+    auto portal = std::make_unique<HelperProcess>(
         QStringLiteral("/usr/bin/python3"),
         QStringList{QStringLiteral(SCREENCAST_PORTAL), QStringLiteral("--node"), node,
                     QStringLiteral("--log"), log_, QStringLiteral("--mode"), mode,
@@ -156,11 +128,22 @@ std::unique_ptr<Helper> TestScreenCast::startPortal(const QString &mode, const Q
     return portal;
 }
 
-std::unique_ptr<Helper> TestScreenCast::startStream(const QStringList &arguments, QString *node)
+std::unique_ptr<HelperProcess> TestScreenCast::startStream(const QStringList &arguments,
+                                                           QString *node)
 {
-    auto stream = std::make_unique<Helper>(QStringLiteral(PICTURE_STREAM), arguments);
+    auto stream = std::make_unique<HelperProcess>(QStringLiteral(PICTURE_STREAM), arguments);
     *node = stream->waitFor(QStringLiteral("node "));
     return node->isEmpty() ? nullptr : std::move(stream);
+}
+
+TestScreenCast::Cast TestScreenCast::startCast(const QString &mode, const QStringList &arguments)
+{
+    Cast cast;
+    QString node;
+    cast.stream = startStream(QStringList(arguments) << picture_, &node);
+    if (cast.stream)
+        cast.portal = startPortal(mode, node);
+    return cast;
 }
 
 std::unique_ptr<ScreenCastGrabber> TestScreenCast::makeGrabber()
@@ -179,11 +162,8 @@ std::unique_ptr<ScreenCastGrabber> TestScreenCast::makeGrabber()
 // is what it should, the desktop's token is kept and the session closes once the code is taken.
 void TestScreenCast::codeInTheStreamIsFound()
 {
-    QString node;
-    const auto stream = startStream({picture_}, &node);
-    QVERIFY(stream);
-    const auto portal = startPortal(QStringLiteral("ok"), node);
-    QVERIFY(portal);
+    const Cast cast = startCast(QStringLiteral("ok"));
+    QVERIFY(cast.portal);
 
     QStringList found;
     ScreenScanner scanner(std::make_unique<ScreenReader>(makeGrabber()));
@@ -212,11 +192,8 @@ void TestScreenCast::codeInTheStreamIsFound()
 
 void TestScreenCast::restoreTokenOpensTheNextScan()
 {
-    QString node;
-    const auto stream = startStream({picture_}, &node);
-    QVERIFY(stream);
-    const auto portal = startPortal(QStringLiteral("ok"), node);
-    QVERIFY(portal);
+    const Cast cast = startCast(QStringLiteral("ok"));
+    QVERIFY(cast.portal);
     tokens_.stored = QStringLiteral("token-from-last-time");
 
     const auto grabber = makeGrabber();
@@ -237,11 +214,8 @@ void TestScreenCast::restoreTokenOpensTheNextScan()
 
 void TestScreenCast::releaseClosesTheSession()
 {
-    QString node;
-    const auto stream = startStream({picture_}, &node);
-    QVERIFY(stream);
-    const auto portal = startPortal(QStringLiteral("ok"), node);
-    QVERIFY(portal);
+    const Cast cast = startCast(QStringLiteral("ok"));
+    QVERIFY(cast.portal);
 
     const auto grabber = makeGrabber();
     QSignalSpy grabbed(grabber.get(), &ScreenGrabber::grabbed);
@@ -314,11 +288,8 @@ void TestScreenCast::portalAnswerDecidesTheWay()
 // Anyone on the bus may send a Response for the request's path; only the portal's counts.
 void TestScreenCast::forgedAnswerIsIgnored()
 {
-    QString node;
-    const auto stream = startStream({picture_}, &node);
-    QVERIFY(stream);
-    const auto portal = startPortal(QStringLiteral("other-sender"), node);
-    QVERIFY(portal);
+    const Cast cast = startCast(QStringLiteral("other-sender"));
+    QVERIFY(cast.portal);
     const auto grabber = makeGrabber();
     QSignalSpy grabbed(grabber.get(), &ScreenGrabber::grabbed);
     QSignalSpy failed(grabber.get(), &ScreenGrabber::failed);
@@ -352,11 +323,8 @@ void TestScreenCast::badFramesAreNeverRead_data()
 void TestScreenCast::badFramesAreNeverRead()
 {
     QFETCH(QStringList, arguments);
-    QString node;
-    const auto stream = startStream(arguments << picture_, &node);
-    QVERIFY(stream);
-    const auto portal = startPortal(QStringLiteral("ok"), node);
-    QVERIFY(portal);
+    const Cast cast = startCast(QStringLiteral("ok"), arguments);
+    QVERIFY(cast.portal);
     const auto grabber = makeGrabber();
     QSignalSpy grabbed(grabber.get(), &ScreenGrabber::grabbed);
     QSignalSpy failed(grabber.get(), &ScreenGrabber::failed);
@@ -368,11 +336,8 @@ void TestScreenCast::badFramesAreNeverRead()
 
 void TestScreenCast::missingPipeWireFails()
 {
-    QString node;
-    const auto stream = startStream({picture_}, &node);
-    QVERIFY(stream);
-    const auto portal = startPortal(QStringLiteral("ok"), node);
-    QVERIFY(portal);
+    const Cast cast = startCast(QStringLiteral("ok"));
+    QVERIFY(cast.portal);
     bool opened = false;
     setScreenStreamOpener([&opened](int fd, quint32, ScreenStream::Handlers) {
         opened = true;
