@@ -16,13 +16,60 @@ Rectangle {
                                      || screenModel.editorShown || screenModel.removalShown
     // The last item on the screen that had the keyboard, to give it back after an overlay.
     property Item focusOnScreen: null
+    // Where the keyboard was when the find field opened, given back when it closes: the item,
+    // or, when the filter took that card away, the card in its row.
+    property Item focusBeforeFind: null
+    property int rowBeforeFind: -1
+
+    function isInside(item, ancestor) {
+        for (let walk = item; walk; walk = walk.parent) {
+            if (walk === ancestor)
+                return true;
+        }
+        return false;
+    }
 
     color: Theme.bg
+    // Keys that no item on the screen took: a character starts or goes on with a search,
+    // Escape ends it.
+    focus: true
+    Keys.onPressed: event => {
+        if (screenModel.typeToFind(event.text, event.modifiers)) {
+            event.accepted = true;
+            header.findField.takeKeyboard();
+        }
+    }
+    Keys.onEscapePressed: screenModel.closeFind()
 
     ScreenModel {
         id: screenModel
 
         store: root.store
+    }
+
+    Connections {
+        target: screenModel
+
+        function onFindingChanged() {
+            if (screenModel.finding) {
+                root.focusBeforeFind = root.focusOnScreen;
+                root.rowBeforeFind = list.rowOf(root.focusOnScreen);
+                header.findField.takeKeyboard();
+            } else if (!root.focusOnScreen || root.isInside(root.focusOnScreen, header.findField)) {
+                // The cards the filter took away go now, not at the next frame, so that one
+                // of them is not handed the keyboard just before it is destroyed.
+                list.forceLayout();
+                const item = root.focusBeforeFind;
+                const back = item && item.visible && root.isInside(item, column) ? item : null;
+                root.focusOnScreen = back;
+                if (root.overlaid)
+                    return;
+                if (back)
+                    back.forceActiveFocus();
+                else if (!list.focusCard(root.rowBeforeFind))
+                    root.forceActiveFocus();
+            }
+        }
     }
 
     Window.onActiveFocusItemChanged: {
@@ -39,137 +86,47 @@ Rectangle {
     Item {
         id: column
 
-        anchors.fill: parent
+        // On a wide window the column stays narrow enough to read, in the middle.
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 2 * Theme.screenMargin, Theme.readableWidth)
         enabled: !root.overlaid
         onEnabledChanged: if (enabled && root.focusOnScreen) root.focusOnScreen.forceActiveFocus()
-        anchors.leftMargin: Theme.screenMargin
-        anchors.rightMargin: Theme.screenMargin
 
-        Column {
+        ScreenHeader {
             id: header
 
             width: parent.width
-            topPadding: 18
-
-            Text {
-                width: parent.width
-                text: qsTr("Authenticator")
-                wrapMode: Text.Wrap
-                font.pixelSize: Theme.titleSize
-                font.weight: Font.Medium
-                font.family: "serif"
-                color: Theme.ink
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-            Item {
-                width: 1
-                height: 4
-            }
-            Text {
-                objectName: "hint"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                width: parent.width
-                text: root.hasAccounts ? qsTr("Tap a code to copy it")
-                                       : qsTr("Scan the code on the computer")
-                wrapMode: Text.Wrap
-                font.pixelSize: Theme.calloutSize
-                color: Theme.muted
-            }
-            Item {
-                width: 1
-                height: 8
-            }
-            Text {
-                width: parent.width
-                text: qsTr("This app shows the 6-digit code. You type that code on the computer. There is no PIN to enter here.")
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                wrapMode: Text.Wrap
-                font.pixelSize: Theme.subheadSize
-                color: Theme.muted
-            }
-            Item {
-                width: 1
-                height: 18
-            }
-            Text {
-                id: message
-
-                objectName: "message"
-                width: parent.width
-                visible: screenModel.error !== "" && !screenModel.scanning && !screenModel.typing
-                text: screenModel.error
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: Theme.subheadSize
-                color: Theme.danger
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
-            }
-            Item {
-                width: 1
-                height: 8
-                visible: message.visible
-            }
-            Text {
-                id: notice
-
-                objectName: "notice"
-                width: parent.width
-                visible: screenModel.copied
-                text: qsTr("Copied")
-                font.pixelSize: Theme.footnoteSize
-                color: Theme.copiedGreen
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
-            }
-            Item {
-                width: 1
-                height: 8
-                visible: notice.visible
-            }
+            model: screenModel
+            hasAccounts: root.hasAccounts
+            onToCards: list.focusCard(0)
         }
 
-        ListView {
+        AccountList {
             id: list
 
-            objectName: "list"
             anchors.top: header.bottom
             anchors.bottom: scan.top
             width: parent.width
             visible: root.hasAccounts
-            clip: true
-            spacing: Theme.gap
-            currentIndex: -1
-            boundsBehavior: Flickable.StopAtBounds
-            model: root.store
-            // Shown while the list moves; no fading, as nothing on this screen animates.
-            Rectangle {
-                objectName: "scrollIndicator"
-                parent: list
-                x: list.width - width - 2
-                y: 2 + list.visibleArea.yPosition * (list.height - 4)
-                width: 3
-                height: list.visibleArea.heightRatio * (list.height - 4)
-                radius: 1.5
-                color: Theme.muted
-                visible: list.moving
-            }
+            screenModel: screenModel
+            onLeftAtTop: if (screenModel.finding) header.findField.takeKeyboard()
+        }
 
-            delegate: AccountRow {
-                required property string id
-                required property int index
-
-                width: list.width
-                now: screenModel.now
-                onCopy: screenModel.copyCode(id)
-                onEdit: screenModel.startEditing(id)
-                onRemove: screenModel.askToRemove(id)
-                // Tab walks the cards beyond the visible ones: each comes into view in turn.
-                onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
-            }
+        Text {
+            objectName: "noMatch"
+            anchors.top: header.bottom
+            anchors.topMargin: Theme.gap
+            width: parent.width
+            visible: screenModel.finding && screenModel.shownCount === 0
+            text: qsTr("No accounts match")
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: Theme.calloutSize
+            color: Theme.muted
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         EmptyState {
@@ -212,6 +169,14 @@ Rectangle {
     Shortcut {
         sequences: screenModel.pasteKeys
         onActivated: screenModel.paste()
+    }
+    Shortcut {
+        sequences: screenModel.findKeys
+        onActivated: {
+            screenModel.openFind();
+            if (screenModel.finding)
+                header.findField.takeKeyboard();
+        }
     }
     DropArea {
         objectName: "dropArea"

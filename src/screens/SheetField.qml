@@ -20,7 +20,7 @@ TextField {
 
     background: Rectangle {
         implicitHeight: 40
-        radius: 8
+        radius: Theme.fieldRadius
         color: Theme.card
         border.width: 1
         border.color: root.activeFocus ? Theme.ink : Theme.muted

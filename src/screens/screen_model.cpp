@@ -1,8 +1,8 @@
 #include "screen_model.h"
 
-#include "secret_clipboard.h"
-
 #include <QDateTime>
+
+#include <cmath>
 
 namespace {
 
@@ -43,6 +43,10 @@ ScreenModel::ScreenModel(AccountStore *store, Clock clock, Scheduler scheduler, 
     , scheduler_(std::move(scheduler))
     , now_(clock_())
 {
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(&shown_, signal, this, &ScreenModel::shownChanged);
+    connect(&shown_, &QAbstractItemModel::modelReset, this, &ScreenModel::shownChanged);
+    connect(&shown_, &QAbstractItemModel::layoutChanged, this, &ScreenModel::shownChanged);
     setStore(store);
     timer_.setInterval(TickMilliseconds);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -57,6 +61,8 @@ void ScreenModel::setStore(AccountStore *store)
     if (store_)
         disconnect(store_, nullptr, this, nullptr);
     store_ = store;
+    shown_.setSourceModel(store_);
+    shownChanged();
     if (store_) {
         // The store's failures are the user's to know: they go to the one message line, and
         // leave it once the store can write or read again. One raised before the screen
@@ -69,6 +75,15 @@ void ScreenModel::setStore(AccountStore *store)
         });
         if (!store_->failure().isEmpty())
             showStorageFailure(store_->failure());
+        // An account added (scanned, typed, opened) is shown whatever the find field held.
+        connect(store_, &AccountStore::added, this, [this](const QString &id) {
+            closeFind();
+            emit accountAdded(rowOf(id));
+        });
+        connect(store_, &AccountStore::countChanged, this, [this] {
+            if (store_->count() == 0)
+                closeFind();
+        });
     }
     emit storeChanged();
 }
@@ -82,12 +97,28 @@ void ScreenModel::tick(double instant)
 void ScreenModel::copyCode(const Totp::Account &account)
 {
     // The screen's `now`, not the clock: the code copied is the one on screen.
-    copySecretText(Totp::code(account.secret, now_));
+    const quint64 copy = clipboard_.copy(Totp::code(account.secret, now_));
+    forgetCopyAfter(copy);
     setCopied(true);
     // Never cancelled: each copy hides the notice 1.4 s after itself.
     scheduler_(CopiedMilliseconds, [self = QPointer(this)] {
         if (self)
             self->setCopied(false);
+    });
+}
+
+// The code is of no use once its period is over, and it is not left on the clipboard for
+// whatever pastes next; never before "Copied" has gone, so a copy made at a period's last
+// moment can still be pasted.
+void ScreenModel::forgetCopyAfter(quint64 copy)
+{
+    const double periodEnd = (std::floor(now_ / double(Totp::Period)) + 1) * double(Totp::Period);
+    const double left = std::ceil((periodEnd - clock_()) * 1000.0);
+    const int delay =
+        left > CopiedMilliseconds ? int(std::min(left, 1000.0 * Totp::Period)) : CopiedMilliseconds;
+    scheduler_(delay, [self = QPointer(this), copy] {
+        if (self)
+            self->clipboard_.forget(copy);
     });
 }
 

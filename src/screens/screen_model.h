@@ -1,7 +1,9 @@
 #pragma once
 
+#include "account_filter.h"
 #include "account_store.h"
 #include "account_value.h"
+#include "code_clipboard.h"
 #include "scanner_actions.h"
 
 #include <QImage>
@@ -39,10 +41,19 @@ class ScreenModel : public QObject {
         bool removalShown READ removalShown WRITE setRemovalShown NOTIFY pendingDeleteChanged FINAL)
     // The platform's Paste keys (Ctrl+V, Shift+Insert, ...), for the main screen's shortcut.
     Q_PROPERTY(QVariantList pasteKeys READ pasteKeys CONSTANT FINAL)
+    // The platform's Find keys (Ctrl+F, ...), which open the find field.
+    Q_PROPERTY(QVariantList findKeys READ findKeys CONSTANT FINAL)
     // Why the last code the scanner read was refused, shown under its hint; empty when none.
     Q_PROPERTY(QString scanNotice READ scanNotice NOTIFY scanNoticeChanged FINAL)
     // What the scanner cover hands its camera view: `scanFound` and `scanFailed`.
     Q_PROPERTY(ScannerActions scannerActions READ scannerActions CONSTANT FINAL)
+    // The find field over the list: whether it is open, what it holds, the accounts it lets
+    // through (all of them while it is closed) and what a screen reader says of their number.
+    Q_PROPERTY(bool finding READ finding NOTIFY findingChanged FINAL)
+    Q_PROPERTY(QString findText READ findText WRITE setFindText NOTIFY findTextChanged FINAL)
+    Q_PROPERTY(QAbstractItemModel *shownAccounts READ shownAccounts CONSTANT FINAL)
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY shownCountChanged FINAL)
+    Q_PROPERTY(QString findSummary READ findSummary NOTIFY findSummaryChanged FINAL)
 
 public:
     using Clock = std::function<double()>; // seconds since 1970, UTC
@@ -79,6 +90,12 @@ public:
     void setRemovalShown(bool shown);
     const QTimer &timer() const { return timer_; }
     ScannerActions scannerActions();
+    bool finding() const { return finding_; }
+    QString findText() const { return findText_; }
+    void setFindText(const QString &text);
+    QAbstractItemModel *shownAccounts() { return &shown_; }
+    int shownCount() const { return shownCount_; }
+    QString findSummary() const;
 
     // Run by the main screen.
     Q_INVOKABLE void tick(double instant);
@@ -109,10 +126,24 @@ public:
     // in text, or a QR code of one in a picture, is added as a scanned one is; anything else
     // is refused in `error`.
     static QVariantList pasteKeys();
+    static QVariantList findKeys();
     Q_INVOKABLE void paste();
     Q_INVOKABLE void drop(const QList<QUrl> &urls, const QString &text);
     void takeText(const QString &text);
     void takeImage(const QImage &image);
+
+    // Run by the main screen's keys. Typing a character that can be shown, without Ctrl, Alt
+    // or Meta, opens the find field with it, or adds it to what the field holds; false when
+    // the key is not for finding. Ctrl+F opens the field as it is.
+    Q_INVOKABLE bool typeToFind(const QString &text, int modifiers);
+    Q_INVOKABLE void openFind();
+    Q_INVOKABLE void closeFind();
+    // Backspace in the field: closes it when it is empty already; false when it is not.
+    Q_INVOKABLE bool closeFindIfEmpty();
+    // Return in the field copies the code of the first account shown.
+    Q_INVOKABLE void copyFirstShown();
+    // Where the account is in the whole list, or -1.
+    Q_INVOKABLE int rowOf(const QString &id) const;
 
     // Run by the add-account sheet.
     Q_INVOKABLE void addFromEntry();
@@ -138,6 +169,13 @@ signals:
     void editNameChanged();
     void pendingDeleteChanged();
     void scanNoticeChanged();
+    void findingChanged();
+    void findTextChanged();
+    void shownCountChanged();
+    void findSummaryChanged();
+    // An account was added or updated by an add, at this row of the whole list: the screen
+    // brings it into view.
+    void accountAdded(int row);
 
 private:
     std::optional<Totp::Account> accountWithId(const QString &id) const;
@@ -153,6 +191,9 @@ private:
     void setCopied(bool copied);
     void setEditing(std::optional<Totp::Account> account);
     void setPendingDelete(std::optional<Totp::Account> account);
+    void setFinding(bool finding);
+    void forgetCopyAfter(quint64 copy);
+    void shownChanged();
 
     QPointer<AccountStore> store_;
     Clock clock_;
@@ -170,4 +211,9 @@ private:
     AccountValue editing_;
     QString editName_;
     AccountValue pendingDelete_;
+    bool finding_ = false;
+    QString findText_;
+    AccountFilter shown_;
+    int shownCount_ = 0;
+    CodeClipboard clipboard_;
 };

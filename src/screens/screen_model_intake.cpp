@@ -29,14 +29,25 @@ QString firstFile(const QList<QUrl> &urls)
     return {};
 }
 
+// A shortcut's sequences as QML takes them.
+QVariantList keysFor(QKeySequence::StandardKey action)
+{
+    QVariantList keys;
+    for (const QKeySequence &key : QKeySequence::keyBindings(action))
+        keys.append(key.toString(QKeySequence::PortableText));
+    return keys;
+}
+
 } // namespace
 
 QVariantList ScreenModel::pasteKeys()
 {
-    QVariantList keys;
-    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Paste))
-        keys.append(key.toString(QKeySequence::PortableText));
-    return keys;
+    return keysFor(QKeySequence::Paste);
+}
+
+QVariantList ScreenModel::findKeys()
+{
+    return keysFor(QKeySequence::Find);
 }
 
 bool ScreenModel::onMainScreen() const

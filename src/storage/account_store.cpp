@@ -59,6 +59,7 @@ void AccountStore::add(const Totp::Account &account)
         setField(index, &Totp::Account::issuer, account.issuer, IssuerRole);
     }
     changed();
+    emit added(accounts_[index < 0 ? count() - 1 : index].id);
 }
 
 void AccountStore::rename(const QString &id, const QString &name)

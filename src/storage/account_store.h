@@ -47,6 +47,8 @@ public:
 
 signals:
     void countChanged();
+    // add() has put this account in the list, as a new row or over the one with its secret.
+    void added(const QString &id);
     // A change could not be written to the secure item store, or it could not be read first.
     void storageFailed(const QString &message);
     // failure() has become empty.

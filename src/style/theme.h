@@ -34,6 +34,8 @@ class Theme : public QObject {
     Q_PROPERTY(qreal cardRadius MEMBER cardRadius CONSTANT)
     Q_PROPERTY(qreal gap MEMBER gap CONSTANT)
     Q_PROPERTY(qreal focusLine MEMBER focusLine CONSTANT)
+    Q_PROPERTY(qreal readableWidth MEMBER readableWidth CONSTANT)
+    Q_PROPERTY(qreal fieldRadius MEMBER fieldRadius CONSTANT)
 
 public:
     using QObject::QObject;
@@ -66,10 +68,14 @@ public:
     const int captionSize = 13;
 
     // Space: the screen's side margin (also inside sheets), inside a card, a card's corners,
-    // between cards and between a card's parts, and the keyboard focus mark's line.
+    // between cards and between a card's parts, the keyboard focus mark's line, the widest the
+    // screen's column grows on a wide window (lines of a readable length, cards that still
+    // read as cards), and the corners of a text field.
     const qreal screenMargin = 22;
     const qreal cardPadding = 18;
     const qreal cardRadius = 22;
     const qreal gap = 12;
     const qreal focusLine = 2;
+    const qreal readableWidth = 720;
+    const qreal fieldRadius = 8;
 };

@@ -40,7 +40,40 @@ struct Fixture {
                 scheduled.append({ms, std::move(task)});
             });
     }
+
+    // The delayed tasks of one kind, told apart by their delay: "Copied" goes after 1.4 s, a
+    // code leaves the clipboard when its period ends.
+    QList<std::function<void()>> scheduledAfter(int ms) const
+    {
+        QList<std::function<void()>> tasks;
+        for (const auto &[delay, task] : scheduled) {
+            if (delay == ms)
+                tasks.append(task);
+        }
+        return tasks;
+    }
+    QList<int> delays() const
+    {
+        QList<int> all;
+        for (const auto &entry : scheduled)
+            all.append(entry.first);
+        return all;
+    }
 };
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+QStringList shownIds(ScreenModel &model)
+{
+    QStringList ids;
+    const QAbstractItemModel *shown = model.shownAccounts();
+    for (int row = 0; row < shown->rowCount(); ++row)
+        ids.append(shown->index(row, 0).data(AccountStore::IdRole).toString());
+    return ids;
+}
 
 // The names of the model's state changes, in the order they happen.
 class ChangeLog {
@@ -78,6 +111,18 @@ private slots:
     void copyUsesTheScreensInstant();
     void copiedResetsAreNeverCancelled();
     void copyOfAnUnusableSecret();
+    void codeLeavesTheClipboard_data();
+    void codeLeavesTheClipboard();
+    void aGoingScreenTakesOnlyItsOwnCode_data();
+    void aGoingScreenTakesOnlyItsOwnCode();
+    void typeToFind_data();
+    void typeToFind();
+    void findingNarrowsTheList();
+    void returnCopiesTheFirstShown();
+    void backspaceClosesOnlyAnEmptyField();
+    void anAddClosesTheField_data();
+    void anAddClosesTheField();
+    void anEmptiedListClosesTheField();
     void editingStartsFromTheStoredLabel();
     void saveName_data();
     void saveName();
@@ -143,12 +188,11 @@ void TestScreenModel::copiedResetsAreNeverCancelled()
     Fixture f;
     f.model->copyCode(A);
     f.model->copyCode(B); // a second later
-    QCOMPARE(f.scheduled.size(), 2);
-    QCOMPARE(f.scheduled[0].first, 1400);
-    QCOMPARE(f.scheduled[1].first, 1400);
-    f.scheduled[0].second(); // 1.4 s after the first copy, 0.4 s after the second
+    const auto resets = f.scheduledAfter(1400);
+    QCOMPARE(resets.size(), 2);
+    resets[0](); // 1.4 s after the first copy, 0.4 s after the second
     QVERIFY(!f.model->copied());
-    f.scheduled[1].second();
+    resets[1]();
     QVERIFY(!f.model->copied());
 }
 
@@ -158,8 +202,244 @@ void TestScreenModel::copyOfAnUnusableSecret()
     f.model->copyCode(QStringLiteral("X"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("------"));
     QVERIFY(f.model->copied());
+    const qsizetype scheduled = f.scheduled.size();
     f.model->copyCode(QStringLiteral("no such id"));
-    QCOMPARE(f.scheduled.size(), 1);
+    QCOMPARE(f.scheduled.size(), scheduled);
+}
+
+enum class Since { Nothing, OtherText, SecondCopy };
+
+void TestScreenModel::codeLeavesTheClipboard_data()
+{
+    QTest::addColumn<double>("shown"); // the screen's instant at the copy
+    QTest::addColumn<double>("clock"); // the clock's
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("since");
+    QTest::addColumn<bool>("forgotten");
+    const auto none = int(Since::Nothing);
+    QTest::newRow("at the end of its period")
+        << 1'700'000'000.5 << 1'700'000'000.5 << 9500 << none << true;
+    QTest::newRow("copied at the period's last moment: once Copied has gone")
+        << 1'700'000'009.9 << 1'700'000'009.9 << 1400 << none << true;
+    QTest::newRow("screen a tick behind, period over: once Copied has gone")
+        << 1'700'000'009.5 << 1'700'000'010.2 << 1400 << none << true;
+    QTest::newRow("screen a tick behind, within the period")
+        << 1'700'000'001.0 << 1'700'000'001.75 << 8250 << none << true;
+    QTest::newRow("someone copied since: theirs stays")
+        << 1'700'000'000.5 << 1'700'000'000.5 << 9500 << int(Since::OtherText) << false;
+    QTest::newRow("a later copy of ours stays")
+        << 1'700'000'000.5 << 1'700'000'000.5 << 9500 << int(Since::SecondCopy) << false;
+}
+
+void TestScreenModel::codeLeavesTheClipboard()
+{
+    QFETCH(double, shown);
+    QFETCH(double, clock);
+    QFETCH(int, delay);
+    QFETCH(int, since);
+    QFETCH(bool, forgotten);
+    Fixture f;
+    f.model->tick(shown);
+    f.clock = clock;
+    f.model->copyCode(A.id);
+    QCOMPARE(clipboardText(), Totp::code(A.secret, shown));
+    QCOMPARE(f.delays(), (QList<int>{delay, 1400}));
+
+    QString left;
+    if (Since(since) == Since::OtherText) {
+        left = QStringLiteral("copied by someone else");
+        QGuiApplication::clipboard()->setText(left);
+    } else if (Since(since) == Since::SecondCopy) {
+        f.model->copyCode(B.id);
+        left = Totp::code(B.secret, shown);
+    }
+    f.scheduled.first().second();
+    if (forgotten) {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data == nullptr || data->formats().isEmpty());
+    } else {
+        QCOMPARE(clipboardText(), left);
+    }
+}
+
+void TestScreenModel::aGoingScreenTakesOnlyItsOwnCode_data()
+{
+    QTest::addColumn<bool>("otherSince");
+    QTest::newRow("its own code goes") << false;
+    QTest::newRow("what was copied since stays") << true;
+}
+
+// The screen goes when the app quits, before the clipboard does: a code still on it goes
+// first, so that the desktop's clipboard keeper is not handed it.
+void TestScreenModel::aGoingScreenTakesOnlyItsOwnCode()
+{
+    QFETCH(bool, otherSince);
+    {
+        Fixture f;
+        f.model->copyCode(A.id);
+        QVERIFY(!clipboardText().isEmpty());
+        if (otherSince)
+            QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+    }
+    QCOMPARE(clipboardText(), otherSince ? QStringLiteral("mine") : QString());
+}
+
+enum class Over { MainScreen, Sheet, NoAccounts };
+
+void TestScreenModel::typeToFind_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("over");
+    QTest::addColumn<QList<bool>>("taken");
+    QTest::addColumn<QString>("findText");
+    const int main = int(Over::MainScreen);
+    const int none = Qt::NoModifier;
+    QTest::newRow("letters") << QStringList{"a", "l"} << none << main << QList<bool>{true, true}
+                             << "al";
+    QTest::newRow("shifted letter, digit, accent")
+        << QStringList{"Ö", "4", "é"} << int(Qt::ShiftModifier) << main
+        << QList<bool>{true, true, true} << "Ö4é";
+    QTest::newRow("a space between words, not first")
+        << QStringList{" ", "a", " ", "b"} << none << main << QList<bool>{false, true, true, true}
+        << "a b";
+    QTest::newRow("keys without text") << QStringList{"", "\t", "\x1b", "\b"} << none << main
+                                       << QList<bool>{false, false, false, false} << "";
+    QTest::newRow("with Ctrl") << QStringList{"f"} << int(Qt::ControlModifier) << main
+                               << QList<bool>{false} << "";
+    QTest::newRow("with Alt") << QStringList{"f"} << int(Qt::AltModifier) << main
+                              << QList<bool>{false} << "";
+    QTest::newRow("under a sheet")
+        << QStringList{"a"} << none << int(Over::Sheet) << QList<bool>{false} << "";
+    QTest::newRow("no accounts to find")
+        << QStringList{"a"} << none << int(Over::NoAccounts) << QList<bool>{false} << "";
+    QTest::newRow("outside the basic plane")
+        << QStringList{"\U0001F600"} << none << main << QList<bool>{true} << "\U0001F600";
+}
+
+void TestScreenModel::typeToFind()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, modifiers);
+    QFETCH(int, over);
+    QFETCH(QList<bool>, taken);
+    QFETCH(QString, findText);
+    Fixture f(Over(over) == Over::NoAccounts ? QList<Account>{} : QList<Account>{A, B});
+    if (Over(over) == Over::Sheet)
+        f.model->openSetupKeyEntry();
+    QList<bool> answers;
+    for (const QString &key : keys)
+        answers.append(f.model->typeToFind(key, modifiers));
+    QCOMPARE(answers, taken);
+    QCOMPARE(f.model->findText(), findText);
+    QCOMPARE(f.model->finding(), taken.contains(true));
+    QVERIFY(f.model->accountName().isEmpty());
+}
+
+void TestScreenModel::findingNarrowsTheList()
+{
+    const Account cafe{"ID-C", "Café Örbit", "carol", "MFRGGZDFMZTWQ2LK"};
+    Fixture f({A, B, cafe});
+    QCOMPARE(shownIds(*f.model), (QStringList{A.id, B.id, cafe.id}));
+    QVERIFY(f.model->findSummary().isEmpty());
+    QSignalSpy summaries(f.model.get(), &ScreenModel::findSummaryChanged);
+
+    QVERIFY(f.model->typeToFind(QStringLiteral("o"), Qt::NoModifier)); // bob, Örbit
+    QCOMPARE(shownIds(*f.model), (QStringList{B.id, cafe.id}));
+    QCOMPARE(f.model->shownCount(), 2);
+    QCOMPARE(f.model->findSummary(), QStringLiteral("2 accounts match"));
+    f.model->setFindText(QStringLiteral("ORBIT cafe"));
+    QCOMPARE(shownIds(*f.model), QStringList{cafe.id});
+    QCOMPARE(f.model->findSummary(), QStringLiteral("1 account matches"));
+    f.model->setFindText(QStringLiteral("cafe zzz"));
+    QVERIFY(shownIds(*f.model).isEmpty());
+    QCOMPARE(f.model->findSummary(), QStringLiteral("No accounts match"));
+    QVERIFY(summaries.size() >= 3);
+
+    // What is typed narrows only the screen: the list itself stays whole.
+    QCOMPARE(f.store->count(), 3);
+    f.model->closeFind();
+    QVERIFY(!f.model->finding());
+    QVERIFY(f.model->findText().isEmpty());
+    QCOMPARE(shownIds(*f.model), (QStringList{A.id, B.id, cafe.id}));
+    QVERIFY(f.model->findSummary().isEmpty());
+}
+
+void TestScreenModel::returnCopiesTheFirstShown()
+{
+    Fixture f;
+    f.model->typeToFind(QStringLiteral("b"), Qt::NoModifier); // bob only
+    f.model->copyFirstShown();
+    QCOMPARE(clipboardText(), Totp::code(B.secret, f.model->now()));
+    QVERIFY(f.model->copied());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    f.model->setFindText(QStringLiteral("nobody"));
+    f.model->copyFirstShown();
+    QCOMPARE(clipboardText(), QStringLiteral("before"));
+}
+
+void TestScreenModel::backspaceClosesOnlyAnEmptyField()
+{
+    Fixture f;
+    QVERIFY(!f.model->closeFindIfEmpty());
+    f.model->openFind();
+    QVERIFY(f.model->finding());
+    f.model->setFindText(QStringLiteral("a"));
+    QVERIFY(!f.model->closeFindIfEmpty());
+    QVERIFY(f.model->finding());
+    f.model->setFindText({});
+    QVERIFY(f.model->closeFindIfEmpty());
+    QVERIFY(!f.model->finding());
+}
+
+void TestScreenModel::anAddClosesTheField_data()
+{
+    const QString link = QStringLiteral("otpauth://totp/New:dave?secret=ONSWG4TFORZQ&issuer=New");
+    QTest::addColumn<std::function<void(ScreenModel &, AccountStore &)>>("add");
+    QTest::addColumn<int>("row");
+    QTest::newRow("scanned") << std::function([=](ScreenModel &m, AccountStore &) {
+        m.openScanner();
+        QVERIFY(m.scanFound(link));
+    }) << 2;
+    QTest::newRow("typed key") << std::function([](ScreenModel &m, AccountStore &) {
+        m.openSetupKeyEntry();
+        m.setAccountName(QStringLiteral("dave"));
+        m.setSetupKey(QStringLiteral("ONSW G4TF ORZQ"));
+        m.addFromEntry();
+    }) << 2;
+    QTest::newRow("opened link, straight to the store")
+        << std::function([=](ScreenModel &, AccountStore &store) { store.add(*Totp::parse(link)); })
+        << 2;
+    QTest::newRow("a stored secret again") << std::function([](ScreenModel &, AccountStore &store) {
+        store.add({"NEW-ID", "Varnok", "bob again", B.secret});
+    }) << 1;
+}
+
+void TestScreenModel::anAddClosesTheField()
+{
+    QFETCH(std::function<void(ScreenModel &, AccountStore &)>, add);
+    QFETCH(int, row);
+    Fixture f;
+    f.model->typeToFind(QStringLiteral("alice"), Qt::NoModifier);
+    QCOMPARE(f.model->shownCount(), 1);
+    QSignalSpy shown(f.model.get(), &ScreenModel::accountAdded);
+    add(*f.model, *f.store);
+    QVERIFY(!f.model->finding());
+    QCOMPARE(f.model->shownCount(), f.store->count());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().first().toInt(), row);
+}
+
+void TestScreenModel::anEmptiedListClosesTheField()
+{
+    Fixture f({A});
+    f.model->openFind();
+    f.model->askToRemove(A.id);
+    f.model->confirmRemove();
+    QVERIFY(!f.model->finding());
+    f.model->openFind();
+    QVERIFY(!f.model->finding());
 }
 
 void TestScreenModel::editingStartsFromTheStoredLabel()

@@ -1,0 +1,93 @@
+#include "find_query.h"
+
+#include <QStringView>
+
+namespace {
+
+// Letters that Unicode does not split into a base letter and an accent, after case folding.
+QStringView plainSpelling(char32_t letter)
+{
+    switch (letter) {
+    case U'ß':
+        return u"ss";
+    case U'æ':
+        return u"ae";
+    case U'œ':
+        return u"oe";
+    case U'ø':
+        return u"o";
+    case U'đ':
+    case U'ð':
+        return u"d";
+    case U'ł':
+        return u"l";
+    case U'ħ':
+        return u"h";
+    case U'ı':
+        return u"i";
+    case U'þ':
+        return u"th";
+    default:
+        return {};
+    }
+}
+
+bool isAccent(char32_t point)
+{
+    return QChar::category(point) == QChar::Mark_NonSpacing;
+}
+
+} // namespace
+
+FindQuery::FindQuery(const QString &typed)
+{
+    const QString folded = fold(typed);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        const bool space = i == folded.size() || folded[i].isSpace();
+        if (!space && start < 0) {
+            start = i;
+        } else if (space && start >= 0) {
+            words_.append(folded.sliced(start, i - start));
+            start = -1;
+        }
+    }
+}
+
+bool FindQuery::matches(const QString &folded) const
+{
+    for (const QString &word : words_) {
+        if (!folded.contains(word))
+            return false;
+    }
+    return true;
+}
+
+QString FindQuery::fold(const QString &text)
+{
+    const QString lower = text.normalized(QString::NormalizationForm_KD).toCaseFolded();
+    QString folded;
+    folded.reserve(lower.size());
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        char32_t point = lower[i].unicode();
+        qsizetype length = 1;
+        if (lower[i].isHighSurrogate() && i + 1 < lower.size() && lower[i + 1].isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(lower[i], lower[i + 1]);
+            length = 2;
+        }
+        if (isAccent(point)) {
+            // nothing: the base letter before it stands alone
+        } else if (const QStringView plain = plainSpelling(point); !plain.isEmpty()) {
+            folded.append(plain);
+        } else {
+            folded.append(QStringView(lower).sliced(i, length));
+        }
+        i += length - 1;
+    }
+    return folded;
+}
+
+QString FindQuery::foldAccount(const QString &issuer, const QString &label)
+{
+    return fold(issuer) + u'\n' + fold(label);
+}
