@@ -171,6 +171,10 @@ Rectangle {
         onActivated: screenModel.paste()
     }
     Shortcut {
+        sequences: screenModel.quitKeys
+        onActivated: screenModel.quit()
+    }
+    Shortcut {
         sequences: screenModel.findKeys
         onActivated: {
             screenModel.openFind();

@@ -41,8 +41,9 @@ class ScreenModel : public QObject {
         bool removalShown READ removalShown WRITE setRemovalShown NOTIFY pendingDeleteChanged FINAL)
     // The platform's Paste keys (Ctrl+V, Shift+Insert, ...), for the main screen's shortcut.
     Q_PROPERTY(QVariantList pasteKeys READ pasteKeys CONSTANT FINAL)
-    // The platform's Find keys (Ctrl+F, ...), which open the find field.
+    // The platform's Find keys (Ctrl+F, ...), which open the find field, and its Quit keys.
     Q_PROPERTY(QVariantList findKeys READ findKeys CONSTANT FINAL)
+    Q_PROPERTY(QVariantList quitKeys READ quitKeys CONSTANT FINAL)
     // Why the last code the scanner read was refused, shown under its hint; empty when none.
     Q_PROPERTY(QString scanNotice READ scanNotice NOTIFY scanNoticeChanged FINAL)
     // What the scanner cover hands its camera view: `scanFound` and `scanFailed`.
@@ -127,6 +128,9 @@ public:
     // is refused in `error`.
     static QVariantList pasteKeys();
     static QVariantList findKeys();
+    static QVariantList quitKeys();
+    // Ends the app as closing its window does: writes still under way finish first.
+    Q_INVOKABLE static void quit();
     Q_INVOKABLE void paste();
     Q_INVOKABLE void drop(const QList<QUrl> &urls, const QString &text);
     void takeText(const QString &text);

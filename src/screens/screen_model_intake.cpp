@@ -50,6 +50,16 @@ QVariantList ScreenModel::findKeys()
     return keysFor(QKeySequence::Find);
 }
 
+QVariantList ScreenModel::quitKeys()
+{
+    return keysFor(QKeySequence::Quit);
+}
+
+void ScreenModel::quit()
+{
+    QCoreApplication::quit();
+}
+
 bool ScreenModel::onMainScreen() const
 {
     return !scanning_ && !typing_ && !editing_.isPresent() && !pendingDelete_.isPresent();
