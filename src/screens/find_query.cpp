@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace {
 
 // Letters that Unicode does not split into a base letter and an accent, after case folding.
@@ -65,6 +67,10 @@ bool FindQuery::matches(const QString &folded) const
 
 QString FindQuery::fold(const QString &text)
 {
+    // Most issuers and names are plain ASCII, which has nothing to decompose: the first key
+    // after the field opens folds every account, and this keeps it well under a millisecond.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
     const QString lower = text.normalized(QString::NormalizationForm_KD).toCaseFolded();
     QString folded;
     folded.reserve(lower.size());
