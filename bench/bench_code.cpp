@@ -5,11 +5,9 @@
 #include "hmac_sha1.h"
 #include "totp.h"
 
-#include <benchmark/benchmark.h>
+#include "ratio_reporter.h"
 
-#include <cstdio>
-#include <map>
-#include <string>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -74,46 +72,9 @@ BENCHMARK(BM_Floor);
 BENCHMARK(BM_Decode16);
 BENCHMARK(BM_Hmac10ByteKey);
 
-// Prints the usual table, then each benchmark's time as a multiple of the floor, from the
-// medians when run with repetitions. The ratio is what to compare across machines: the
-// floor moves with the processor and the load on it, the ratio much less.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-                nanoseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto floor = nanoseconds_.find("BM_Floor");
-        if (floor == nanoseconds_.end())
-            return;
-        for (const auto &[name, ns] : nanoseconds_) {
-            if (name != "BM_Floor")
-                std::printf("%s: %.0f ns per call, %.2f x floor (%.0f ns)\n", name.c_str(), ns,
-                            ns / floor->second, floor->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> nanoseconds_;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatios(argc, argv, "BM_Floor");
 }
