@@ -64,6 +64,8 @@ ListView {
     }
 
     delegate: AccountRow {
+        id: card
+
         required property string id
         required property int index
 
@@ -79,5 +81,8 @@ ListView {
         }
         // Tab walks the cards beyond the visible ones: each comes into view in turn.
         onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
+        // Tab and a screen reader follow the cards in the order they stand.
+        Component.onCompleted: ReadingOrder.place(card)
+        onYChanged: ReadingOrder.place(card)
     }
 }

@@ -57,6 +57,42 @@ ScreenTestCase {
         }
     }
 
+    // Cards made while the list scrolls back up stand first among its children as on screen:
+    // Tab, and a screen reader, go down the cards as they are shown.
+    function test_order_after_scrolling_back_data() {
+        return [{ tag: "back to the top", to: 0 }, { tag: "part way up", to: 6 }];
+    }
+
+    function test_order_after_scrolling_back(data) {
+        const accounts = [];
+        for (let i = 0; i < 20; ++i)
+            accounts.push({ id: "ID-" + i, issuer: "Issuer " + i, label: "user" + i,
+                            secret: "JBSWY3DPEHPK3PX" + "ABCDEFGHIJKLMNOPQRST"[i] });
+        const view = makeView(accounts);
+        const list = findChild(view, "list");
+        list.positionViewAtEnd();
+        settle();
+        // Up a little at a time, as a wheel scrolls, so cards are made above the others.
+        list.positionViewAtIndex(data.to, ListView.Beginning);
+        const target = list.contentY;
+        list.positionViewAtEnd();
+        settle();
+        while (list.contentY > target) {
+            list.contentY = Math.max(target, list.contentY - 60);
+            settle();
+        }
+        const cards = Array.from(list.contentItem.children).filter(child => child.visible);
+        verify(cards.length >= 3, "several cards are made");
+        for (let i = 1; i < cards.length; ++i)
+            verify(cards[i - 1].y < cards[i].y, "child " + i + " stands below child " + (i - 1));
+        const first = list.indexAt(0, list.contentY + 1);
+        tabTo(list.itemAtIndex(first));
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Tab);
+        compare(focused(), list.itemAtIndex(first + 1), "Tab goes on to the card below");
+    }
+
     // The focused item shows the gold mark, on its own outline; nothing else does.
     function test_focus_mark_data() {
         return [{ tag: "card", name: "", radius: 22, outset: 0 },
