@@ -9,51 +9,20 @@ as a screen reader would, with pyatspi. Codes are checked against oathtool.
 """
 
 import os
-import re
-import signal
-import subprocess
 import sys
-import tempfile
 import time
-from dataclasses import dataclass
-from urllib.parse import quote
 
 if len(sys.argv) != 2 or "VARNOK_ATSPI_DIR" not in os.environ:
     sys.exit("usage: VARNOK_ATSPI_DIR=DIR tst_accessibility.py APP (DIR from scripts/atspi start)")
 APP = sys.argv[1]
-SESSION = os.environ["VARNOK_ATSPI_DIR"]
 
-# libatspi looks for the accessibility bus in its environment first, then on the display's root
-# window, then on the session bus: only the last may be asked here, or a desktop around the run
-# would be read instead.
-os.environ["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={SESSION}/keyring/bus"
-for inherited in ("AT_SPI_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"):
-    os.environ.pop(inherited, None)
+from atspi_support import (  # noqa: E402  (joins the session named above)
+    NAME, PERIOD, STEP_ERRORS, TICK_SLACK, Account, App, Checks, Events, card_of, click,
+    clipboard, descendants, do_press, extents, faces, fields, focus_window, hold_clipboard,
+    name_problems, oath_code, pump, pyatspi, read_name, showing, shown, spoken, wait_for,
+    xdotool)
 
-import pyatspi  # noqa: E402  (reads the bus address set above)
-from gi.repository import GLib  # noqa: E402
-
-with open(os.path.join(SESSION, "xserver", "display"), encoding="ascii") as display_file:
-    X_ENV = dict(os.environ, DISPLAY=display_file.read().strip(),
-                 XAUTHORITY=os.path.join(SESSION, "xserver", "xauthority"))
-
-PERIOD = 30
-# The app's clock ticks once a second: a name may be a tick old when read, more on a busy machine.
-TICK_SLACK = 3
 MESSAGE = "That is not a VarnokOrbiT QR code or setup key."
-NAME = re.compile(r"(?P<issuer>.*), (?P<label>.*), code (?P<code>\d( \d){5}), "
-                  r"(?P<left>\d+) (?P<unit>seconds?) left")
-
-
-@dataclass(frozen=True)
-class Account:
-    issuer: str
-    label: str
-    secret: str
-
-    def link(self):
-        return (f"otpauth://totp/{quote(self.issuer)}:{quote(self.label)}"
-                f"?secret={self.secret}&issuer={quote(self.issuer)}")
 
 
 # A name is made from a template and these texts: a "%1" in a label must stay as it is.
@@ -62,201 +31,8 @@ ACCOUNTS = [Account("ACME", "alice@example.com", "JBSWY3DPEHPK3PXP"),
             Account("Initech 100%", "%1 ops", "MFRGGZDFMZTWQ2LK")]
 
 
-class Checks:
-    """Every check runs and is reported; the run fails if any did."""
-
-    SHOWN = 6
-
-    def __init__(self):
-        self.failed = []
-        self.passed = 0
-
-    def record(self, title, problems):
-        if problems:
-            self.failed.append(title)
-            print(f"FAIL {title}")
-            for problem in problems[:self.SHOWN]:
-                print(f"     {problem}")
-            if len(problems) > self.SHOWN:
-                print(f"     and {len(problems) - self.SHOWN} more")
-        else:
-            self.passed += 1
-            print(f"PASS {title}")
-
-
-# --- the code oracle --------------------------------------------------------------------------
-
-_codes = {}
-
-
-def oath_code(secret, instant):
-    """oathtool's code at a whole second; the secret goes on stdin, off the process list."""
-    key = (secret, instant // PERIOD)
-    if key not in _codes:
-        _codes[key] = subprocess.run(
-            ["oathtool", "--totp", "-b", f"--now=@{instant}", "-"], input=secret, text=True,
-            capture_output=True, check=True).stdout.strip()
-    return _codes[key]
-
-
-def spoken(code):
-    return " ".join(code)
-
-
-def faces(account, start, end):
-    """(spoken code, seconds left) the app may show for a name read between start and end."""
-    return {(spoken(oath_code(account.secret, second)), PERIOD - second % PERIOD)
-            for second in range(int(start) - TICK_SLACK, int(end) + 1)}
-
-
-# --- reading the tree -------------------------------------------------------------------------
-
-def pump():
-    context = GLib.MainContext.default()
-    while context.pending():
-        context.iteration(False)
-
-
-def wait_for(predicate, timeout):
-    """Polls with events dispatched; gives the predicate's last value."""
-    deadline = time.monotonic() + timeout
-    while True:
-        pump()
-        value = predicate()
-        if value or time.monotonic() >= deadline:
-            return value
-        time.sleep(0.05)
-
-
-def children(node):
-    for index in range(node.childCount):
-        try:
-            child = node.getChildAtIndex(index)
-        except GLib.Error:
-            continue  # gone while being read
-        if child is not None:
-            yield child
-
-
-def descendants(node):
-    for child in children(node):
-        yield child
-        yield from descendants(child)
-
-
-def showing(node):
-    try:
-        return node.getState().contains(pyatspi.STATE_SHOWING)
-    except GLib.Error:
-        return False
-
-
-def shown(root, role=None, name=None):
-    return [node for node in descendants(root) if showing(node)
-            and (role is None or node.getRole() == role) and (name is None or node.name == name)]
-
-
 def dialogs(frame):
     return shown(frame, pyatspi.ROLE_DIALOG)
-
-
-def fields(root):
-    return [node for node in shown(root)
-            if node.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
-            and node.getState().contains(pyatspi.STATE_EDITABLE)]
-
-
-def card_of(frame, account):
-    prefix = f"{account.issuer}, {account.label}, code "
-    return [node for node in shown(frame, pyatspi.ROLE_PUSH_BUTTON) if node.name.startswith(prefix)]
-
-
-def read_name(card):
-    start = time.time()
-    name = card.name
-    return name, start, time.time()
-
-
-def name_problems(account, name, start, end):
-    """Why `name`, read between start and end, is not what the card should say; [] if it is."""
-    match = NAME.fullmatch(name)
-    if not match:
-        return [f"{name!r} does not read as issuer, label, code digit by digit, seconds left"]
-    problems = []
-    if (match["issuer"], match["label"]) != (account.issuer, account.label):
-        problems.append(f"{name!r} names {match['issuer']!r}, {match['label']!r}")
-    if (match["code"], int(match["left"])) not in faces(account, start, end):
-        problems.append(f"{name!r}: code and seconds left are not oathtool's at that time")
-    return problems
-
-
-# --- the events a screen reader hears ---------------------------------------------------------
-
-class Events:
-    TYPES = ("object:state-changed:showing", "object:property-change:accessible-name")
-
-    def __init__(self):
-        self.heard = []
-        for event_type in self.TYPES:
-            pyatspi.Registry.registerEventListener(self._hear, event_type)
-
-    def _hear(self, event):
-        try:
-            source = event.source
-            self.heard.append((time.monotonic(), str(event.type), event.detail1, source.path,
-                               source.getRole(), source.name))
-        except GLib.Error:
-            pass  # the source is gone already
-
-    def since(self, moment, event_type):
-        return [heard for heard in self.heard if heard[0] >= moment and heard[1] == event_type]
-
-    def shown_alerts(self, moment):
-        """Names of alerts that became showing since `moment`."""
-        return [heard[5] for heard in self.since(moment, "object:state-changed:showing")
-                if heard[2] == 1 and heard[4] == pyatspi.ROLE_ALERT]
-
-    def hidden_alerts(self, moment):
-        return [heard[5] for heard in self.since(moment, "object:state-changed:showing")
-                if heard[2] == 0 and heard[4] == pyatspi.ROLE_ALERT]
-
-    def renamed(self, moment, node):
-        return [heard[5] for heard in self.since(moment, "object:property-change:accessible-name")
-                if heard[3] == node.path]
-
-
-# --- X input ----------------------------------------------------------------------------------
-
-def xdotool(*arguments):
-    return subprocess.run(["xdotool", *arguments], env=X_ENV, check=True, capture_output=True,
-                          text=True, timeout=10).stdout
-
-
-def focus_window():
-    """Gives the app's window the keyboard, as a click on it would."""
-    window = xdotool("search", "--sync", "--onlyvisible", "--name",
-                     "^Varnok Authenticator$").split()[0]
-    xdotool("windowfocus", "--sync", window)
-
-
-def do_press(node):
-    actions = node.queryAction()
-    names = [actions.getName(index) for index in range(actions.nActions)]
-    if "Press" not in names:
-        raise RuntimeError(f"{node.name!r} offers no press action, only {names}")
-    actions.doAction(names.index("Press"))
-
-
-def click(node):
-    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    xdotool("mousemove", "--sync", str(extents.x + extents.width // 2),
-            str(extents.y + extents.height // 2), "click", "1")
-
-
-def clipboard():
-    result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=X_ENV,
-                            capture_output=True, text=True, timeout=5)
-    return result.stdout if result.returncode == 0 else None
 
 
 # --- the checks -------------------------------------------------------------------------------
@@ -294,13 +70,8 @@ def check_main_screen(checks, frame):
 
 def check_message(checks, frame, events):
     # A paste of text that holds no link: the message shows.
-    # xclip serves the selection until it is stopped or loses it.
-    holder = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"], env=X_ENV,
-                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, text=True)
+    holder = hold_clipboard("just some words")
     try:
-        holder.stdin.write("just some words")
-        holder.stdin.close()
         problems = []
         if not wait_for(lambda: clipboard() == "just some words", 5):
             problems.append("xclip did not take the clipboard")
@@ -357,10 +128,10 @@ def press(checks, title, node, done, stuck=lambda: None):
 
 def hidden_dialog(frame):
     """Where a dialog is that is in the tree but not showing, if one is."""
-    window = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    window = extents(frame)
     for node in descendants(frame):
         if node.getRole() == pyatspi.ROLE_DIALOG and not showing(node):
-            where = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            where = extents(node)
             return (f"a dialog is open but not showing, at {where.x},{where.y} "
                     f"{where.width}x{where.height} in the {window.width}x{window.height} window")
     return None
@@ -491,42 +262,14 @@ def check_updates(checks, frame, events):
 
 # --- the run ----------------------------------------------------------------------------------
 
-def find_app(pid):
-    """The app's window once it shows the cards (the links are all added before it opens)."""
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in children(desktop):
-        try:
-            if app.get_process_id() != pid:
-                continue
-            frames = [child for child in children(app) if child.getRole() == pyatspi.ROLE_FRAME]
-            if frames and card_of(frames[0], ACCOUNTS[0]):
-                return frames[0]
-        except GLib.Error:
-            pass  # still coming up
-    return None
-
-
-STEP_ERRORS = (RuntimeError, GLib.Error, subprocess.SubprocessError, OSError, IndexError)
-
-
 def main():
     checks = Checks()
-    runtime = tempfile.TemporaryDirectory(prefix="varnok-a11y-")
-    log = open(os.path.join(runtime.name, "app.log"), "w+", encoding="utf-8", errors="replace")
-    app_env = dict(X_ENV, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime.name)
-    # Qt joins the accessibility bus because org.a11y.Status says a reader is on, as it would
-    # for a user; not because it is told to.
-    app_env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    # libxkbcommon-x11 copies the server's unterminated key names with strndup, which strict
-    # string checks reject.
-    app_env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
-                                                     "strict_string_checks=0"]))
     events = Events()
-    app = subprocess.Popen([APP, *(account.link() for account in ACCOUNTS)], env=app_env,
-                           stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    app = App(APP, [account.link() for account in ACCOUNTS])
     started = time.monotonic()
     try:
-        frame = wait_for(lambda: app.poll() is None and find_app(app.pid), 30)
+        # The links are all added before the window opens.
+        frame = wait_for(lambda: app.frame(lambda frame: card_of(frame, ACCOUNTS[0])), 30)
         if not frame:
             raise RuntimeError("the app's window with the cards did not appear on the "
                                "accessibility bus within 30 s")
@@ -563,23 +306,14 @@ def main():
     except STEP_ERRORS as error:
         checks.record("the app could be read", [f"{type(error).__name__}: {error}"])
     finally:
-        crashed = app.poll()
-        if crashed is None:
-            app.send_signal(signal.SIGTERM)
-            try:
-                app.wait(5)
-            except subprocess.TimeoutExpired:
-                app.kill()
-                app.wait()
+        crashed = app.stop()
         checks.record("the app ran to the end",
                       [] if crashed is None else [f"it exited with {crashed}"])
         if checks.failed:
-            log.seek(0)
-            tail = log.read().splitlines()[-40:]
+            tail = app.output_tail()
             if tail:
                 print("the app's output, last lines:\n  " + "\n  ".join(tail))
-        log.close()
-        runtime.cleanup()
+        app.close()
     print(f"{checks.passed} passed, {len(checks.failed)} failed")
     return 1 if checks.failed else 0
 
