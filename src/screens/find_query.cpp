@@ -7,31 +7,22 @@
 namespace {
 
 // Letters that Unicode does not split into a base letter and an accent, after case folding.
+struct PlainSpelling {
+    char32_t letter;
+    const char16_t *plain;
+};
+constexpr PlainSpelling PlainSpellings[] = {
+    {U'ß', u"ss"}, {U'æ', u"ae"}, {U'œ', u"oe"}, {U'ø', u"o"}, {U'đ', u"d"},
+    {U'ð', u"d"},  {U'ł', u"l"},  {U'ħ', u"h"},  {U'ı', u"i"}, {U'þ', u"th"},
+};
+
 QStringView plainSpelling(char32_t letter)
 {
-    switch (letter) {
-    case U'ß':
-        return u"ss";
-    case U'æ':
-        return u"ae";
-    case U'œ':
-        return u"oe";
-    case U'ø':
-        return u"o";
-    case U'đ':
-    case U'ð':
-        return u"d";
-    case U'ł':
-        return u"l";
-    case U'ħ':
-        return u"h";
-    case U'ı':
-        return u"i";
-    case U'þ':
-        return u"th";
-    default:
-        return {};
+    for (const PlainSpelling &spelling : PlainSpellings) {
+        if (spelling.letter == letter)
+            return spelling.plain;
     }
+    return {};
 }
 
 bool isAccent(char32_t point)
