@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """The real app on a real Wayland desktop: headless sway with the desktop portal and an unlocked
 gnome-keyring, from scripts/wayland. Everything the app gets is the session's; this script acts
-as a user would, by clicks at places found on the screen, and reads what came of them from the
-clipboard, the keyring and the session bus.
+as a user would, by clicks at places found on the screen and keys, and reads what came of them
+from the clipboard, the keyring and the session bus.
 
     tst_wayland.py --session DIR --script WAYLAND --app APP --show-picture SHOW_PICTURE
 
-DIR is the desktop of `WAYLAND start DIR --secrets`. Codes are checked against oathtool.
+DIR is the desktop of `WAYLAND start DIR --secrets`. Codes are checked against oathtool; keys are
+typed on wayvnc's keyboard, other clients' copies made and the clipboard read with wl-clipboard.
 """
 
 import argparse
@@ -14,17 +15,26 @@ import json
 import os
 import re
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import threading
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from urllib.parse import quote
 
 PERIOD = 30
 # The app's clock ticks once a second: a code may be a tick old when copied, more on a busy
 # machine.
 TICK_SLACK = 3
+# A copied code leaves the clipboard when its period ends, but never sooner than this long after
+# the copy, while "Copied" shows. Read back, it may seem to leave a little before that (a read
+# takes a moment) and, on a busy machine, some time after.
+COPIED_FOR = 1.4
+EARLY, LATE = 0.3, 2.5
+# Time for what a check does between its copy and the end of the copy's period.
+ROOM = 8
 STORE_ATTRIBUTES = ["service", "varnok.authenticator.accounts"]
 
 
@@ -40,6 +50,25 @@ class Account:
 
     def __str__(self):  # never the secret
         return f"{self.issuer}:{self.label}"
+
+
+@dataclass(frozen=True)
+class Copy:
+    """A code a click on a card put on the clipboard."""
+    account: Account = field(repr=False)
+    code: str
+    clicked: float  # by the clock, before the click
+    seen: float  # when the clipboard first gave the code
+    periods: tuple  # those (instants // PERIOD) whose code it is: one, bar a coincidence
+
+    @property
+    def period_end(self):
+        return (self.periods[0] + 1) * PERIOD
+
+    def due(self):
+        """The earliest and the latest moment at which the app is to take the code off."""
+        return (max((self.periods[0] + 1) * PERIOD, self.clicked + COPIED_FOR),
+                max((self.periods[-1] + 1) * PERIOD, self.seen + COPIED_FOR))
 
 
 # Added by the app's arguments, then by its scanner from the screen.
@@ -87,6 +116,20 @@ def oath_code(secret, instant):
 def codes_between(account, start, end):
     return {oath_code(account.secret, second)
             for second in range(int(start) - TICK_SLACK, int(end) + 1)}
+
+
+def periods_of(account, code, start, end):
+    return tuple(period for period in range((int(start) - TICK_SLACK) // PERIOD,
+                                            int(end) // PERIOD + 1)
+                 if oath_code(account.secret, period * PERIOD) == code)
+
+
+def room_for(seconds):
+    """Waits, if the period now has less than `seconds` left, for the next one: until the app's
+    screen is in it too, its clock ticking once a second."""
+    left = PERIOD - time.time() % PERIOD
+    if left < seconds:
+        time.sleep(left + TICK_SLACK)
 
 
 # --- the screen -------------------------------------------------------------------------------
@@ -160,39 +203,56 @@ def runs_down(picture, x, top, bottom, matches):
     return runs
 
 
-# Where the app's controls are, read off the screen: the cards are the only runs of the card
-# colour down the margin inside them, the "Scan QR code" slab the only tall run of gold there.
-MARGIN_PROBE = 40
+# Where the app's controls are, read off the screen. On a wide window the app's column keeps a
+# readable width in the middle: its sides are where the card colour or the gold of the "Scan QR
+# code" slab begins, the leftmost and rightmost on any row. Inside it, the cards are the only runs
+# of the card colour down their padding, the slab the only tall run of gold there. A card is
+# clicked in its padding right of the probe: the pointer left there covers what is right of it.
+PADDING_PROBE = 8
+CARD_CLICK = 14
+
+
+def column_on(picture, window):
+    """The app's column as (left, right), or None while it shows neither a card nor the slab."""
+    def solid(pixel):
+        return near(pixel, CARD) or near(pixel, GOLD)
+    left, right = None, None
+    # Every 10th row: a card or the slab is far taller, its sides straight for most of it.
+    for y in range(window.y, window.bottom, 10):
+        for x in range(window.x, window.right if left is None else left):
+            if solid(picture.pixel(x, y)):
+                left = x
+                break
+        for x in range(window.right - 1, window.x - 1 if right is None else right - 1, -1):
+            if solid(picture.pixel(x, y)):
+                right = x + 1
+                break
+    return (left, right) if left is not None and right - left > 2 * PADDING_PROBE else None
 
 
 def cards_on(picture, window):
-    x = window.x + MARGIN_PROBE
-    cards = []
-    for start, end in runs_down(picture, x, window.y, window.y + window.height,
-                                lambda pixel: near(pixel, CARD)):
-        if end - start < 60:
-            continue
-        # Out from the probe along the card's middle row to its sides.
-        y = (start + end) // 2
-        left = x
-        while left > window.x and near(picture.pixel(left - 1, y), CARD):
-            left -= 1
-        right = x
-        while right + 1 < window.x + window.width and near(picture.pixel(right + 1, y), CARD):
-            right += 1
-        cards.append(Rect(left, start, right + 1 - left, end - start))
-    return cards
+    column = column_on(picture, window)
+    if column is None:
+        return []
+    left, right = column
+    # Each card spans the column.
+    return [Rect(left, start, right - left, end - start) for start, end in runs_down(
+        picture, left + PADDING_PROBE, window.y, window.bottom, lambda pixel: near(pixel, CARD))
+        if end - start >= 60]
 
 
 def scan_button_on(picture, window):
-    x = window.x + MARGIN_PROBE
+    column = column_on(picture, window)
+    if column is None:
+        return None
+    left, right = column
     runs = [(start, end) for start, end in runs_down(
-        picture, x, window.y, window.y + window.height, lambda pixel: near(pixel, GOLD))
-        if 40 <= end - start <= 70]
+        picture, left + PADDING_PROBE, window.y, window.y + window.height,
+        lambda pixel: near(pixel, GOLD)) if 40 <= end - start <= 70]
     if len(runs) != 1:
         return None
     start, end = runs[0]
-    return Rect(window.x + MARGIN_PROBE, start, window.width - 2 * MARGIN_PROBE, end - start)
+    return Rect(left, start, right - left, end - start)
 
 
 def cover_frame_on(picture, window):
@@ -268,6 +328,12 @@ class View:
     app_id: str
     shell: str
     window: Rect  # what the client draws, in layout pixels
+    con_id: int
+    focused: bool  # whether it has the seat's keyboard
+
+
+# X keysyms, as RFB names keys.
+KEYSYMS = {"Control": 0xFFE3, "Shift": 0xFFE1, "q": 0x71}
 
 
 class Desktop:
@@ -306,7 +372,8 @@ class Desktop:
                 outer, inner = node["rect"], node["window_rect"]
                 found.append(View(node["pid"], node.get("app_id") or "", node.get("shell", ""),
                                   Rect(outer["x"] + inner["x"], outer["y"] + inner["y"],
-                                       inner["width"], inner["height"])))
+                                       inner["width"], inner["height"]),
+                                  node["id"], node.get("focused", False)))
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child)
         walk(tree)
@@ -314,6 +381,55 @@ class Desktop:
 
     def view_of(self, pid):
         return next((view for view in self.views() if view.pid == pid), None)
+
+    def focused_pid(self):
+        return next((view.pid for view in self.views() if view.focused), None)
+
+    def focus(self, view):
+        self.run("swaymsg", f"[con_id={view.con_id}]", "focus")
+
+    def paste(self):
+        """What the clipboard gives, as wl-paste reads it: (text, None), or (None, what wl-paste
+        said instead) when it gives nothing."""
+        result = self.run("wl-paste", "--no-newline", check=False, timeout=10)
+        if result.returncode == 0:
+            return result.stdout, None
+        return None, result.stderr.strip() or f"wl-paste exited with {result.returncode}"
+
+    def copy_elsewhere(self, text):
+        """Another client's copy: wl-copy holds it until someone copies over it, then exits."""
+        return self.start("wl-copy", "--foreground", "--", text)
+
+    def press(self, *keys):
+        """Presses the keys in order and lets them go in reverse on wayvnc's keyboard, which
+        types into the window with the seat's keyboard: as an RFB 3.8 client on its socket, where
+        it asks for no authentication."""
+        with socket.socket(socket.AF_UNIX) as vnc:
+            vnc.settimeout(10)
+            vnc.connect(os.path.join(self.folder, "run", "vnc"))
+
+            def receive(count):
+                data = b""
+                while len(data) < count:
+                    more = vnc.recv(count - len(data))
+                    if not more:
+                        raise Failure("wayvnc closed the connection")
+                    data += more
+                return data
+            if not receive(12).startswith(b"RFB 003."):
+                raise Failure("wayvnc does not speak RFB 3")
+            vnc.sendall(b"RFB 003.008\n")
+            offered = receive(receive(1)[0])
+            if 1 not in offered:
+                raise Failure(f"wayvnc asks for security types {list(offered)}, not None (1)")
+            vnc.sendall(b"\x01")
+            if receive(4) != bytes(4):
+                raise Failure("wayvnc refused the connection")
+            vnc.sendall(b"\x01")  # shared: nobody else is put off
+            receive(20)  # the screen's size and pixel format
+            receive(int.from_bytes(receive(4), "big"))  # its name
+            for down, key in [(1, key) for key in keys] + [(0, key) for key in reversed(keys)]:
+                vnc.sendall(struct.pack(">BBxxI", 4, down, KEYSYMS[key]))
 
     def screen(self):
         return Picture(self.run("grim", "-t", "ppm", "-", text=False).stdout)
@@ -394,8 +510,10 @@ class Run:
         self.show_picture = arguments.show_picture
         self.folder = arguments.session
         self.app = None
-        self.app_log = os.path.join(self.folder, "app.log")
+        self.app_logs = []  # one for each start of the app, the last the running one's
         self.picture = None
+        self.others = []  # other clients' copies
+        self.copied_over = None
         self.calls = None
         self.passed, self.failed = [], []
 
@@ -458,7 +576,8 @@ class Run:
         if self.desktop.stored_accounts():
             raise Failure("the keyring is not fresh: it holds the app's accounts already")
 
-    def app_opens_natively(self):
+    def start_app(self, *arguments):
+        """The app as a user's desktop starts it, with its own log; its window's view."""
         env = dict(os.environ)
         # What a user's desktop would not set: the app must pick Wayland by itself.
         for name in ("QT_QPA_PLATFORM", "QT_WAYLAND_SHELL_INTEGRATION", "DISPLAY"):
@@ -467,15 +586,19 @@ class Run:
         # and the clipboard's data they hold, to the end of the process, where LeakSanitizer
         # would report them.
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        with open(self.app_log, "wb") as log:
-            self.app = self.desktop.start(self.app_path, *(a.link() for a in LAUNCHED), env=env,
-                                          stdout=log)
+        self.app_logs.append(os.path.join(
+            self.folder, "app.log" if not self.app_logs else f"app-{len(self.app_logs) + 1}.log"))
+        with open(self.app_logs[-1], "wb") as log:
+            self.app = self.desktop.start(self.app_path, *arguments, env=env, stdout=log)
 
         def up():
             if self.app.poll() is not None:
                 raise Failure(f"the app exited with {self.app.returncode}")
             return self.desktop.view_of(self.app.pid)
-        view = wait_until("the app's window in sway's tree", up, 60, interval=0.25)
+        return wait_until("the app's window in sway's tree", up, 60, interval=0.25)
+
+    def app_opens_natively(self):
+        view = self.start_app(*(a.link() for a in LAUNCHED))
         environ = open(f"/proc/{self.app.pid}/environ", "rb").read().split(b"\0")
         forced = [v.decode() for v in environ if v.startswith((b"QT_QPA_PLATFORM=", b"DISPLAY="))]
         if forced:
@@ -483,6 +606,48 @@ class Run:
         if view.shell != "xdg_shell":
             raise Failure(f"the app's window has shell {view.shell!r}, not 'xdg_shell'")
         print(f"     app_id {view.app_id!r}, shell {view.shell}, window {view.window}")
+
+    def main_screen(self):
+        """Waits for the app's main screen with a card for each stored account; the accounts."""
+        stored = self.desktop.stored_accounts()
+        window = self.desktop.view_of(self.app.pid).window
+        wait_until(f"{len(stored)} cards on the screen",
+                   lambda: len(cards_on(self.desktop.screen(), window)) == len(stored), 30,
+                   interval=0.25)
+        return stored
+
+    def copy_code(self, index, at=None):
+        """Clicks the card of stored account `index`, at the instant `at` if given, and waits
+        for its code on the clipboard."""
+        stored = self.desktop.stored_accounts()
+        account = stored[index]
+        window = self.desktop.view_of(self.app.pid).window
+        # Found afresh: the "Copied" notice moves the list down while it shows.
+        cards = wait_until(f"{len(stored)} cards on the screen", lambda: (
+            lambda cards: len(cards) == len(stored) and cards)(
+            cards_on(self.desktop.screen(), window)), 10, interval=0.25)
+        # In the card's padding, clear of its text and its buttons.
+        x = cards[index].x + CARD_CLICK
+        y = cards[index].centre[1]
+        if at is not None:
+            time.sleep(max(0.0, at - time.time()))
+        clicked = time.time()
+        self.desktop.click(x, y)
+        seen = {"text": None}
+
+        def copied():
+            seen["text"] = self.desktop.paste()[0]
+            return seen["text"] is not None and \
+                seen["text"] in codes_between(account, clicked, time.time())
+        try:
+            wait_until(f"the code of {account} on the clipboard", copied, 10, interval=0.2)
+        except Failure as failure:
+            expected = sorted(codes_between(account, clicked, time.time()))
+            raise Failure(f"{failure}; it holds {seen['text']!r} after a click at {x},{y}, "
+                          f"oathtool's codes being {expected}") from None
+        now = time.time()
+        return Copy(account, seen["text"], clicked, now,
+                    periods_of(account, seen["text"], clicked, now))
 
     def card_copies_its_code(self):
         def launched():
@@ -493,44 +658,67 @@ class Run:
                 {a.secret for a in stored} != {a.secret for a in LAUNCHED}:
             raise Failure(f"the keyring holds {[str(a) for a in stored]}, "
                           f"not {[str(a) for a in LAUNCHED]}")
-        window = self.desktop.view_of(self.app.pid).window
-        wait_until("two cards on the screen",
-                   lambda: len(cards_on(self.desktop.screen(), window)) == len(stored), 30,
-                   interval=0.25)
+        self.main_screen()
         # The list shows the accounts in their stored order.
         for index, account in enumerate(stored):
-            # Found afresh: the "Copied" notice moves the list down while it shows.
-            cards = cards_on(self.desktop.screen(), window)
-            if len(cards) != len(stored):
-                raise Failure(f"{len(cards)} cards on the screen, not {len(stored)}")
-            # In the card's padding, clear of its text and its buttons.
-            x = cards[index].x + 8
-            y = cards[index].centre[1]
-            started = time.time()
-            self.desktop.click(x, y)
-            seen = {"text": None}
+            copy = self.copy_code(index)
+            print(f"     the card of {account} put {copy.code} on the clipboard")
 
-            def copied():
-                result = self.desktop.run("wl-paste", "--no-newline", check=False, timeout=10)
-                seen["text"] = result.stdout if result.returncode == 0 else None
-                return seen["text"] is not None and \
-                    seen["text"] in codes_between(account, started, time.time())
-            try:
-                wait_until(f"the code of {account} on the clipboard", copied, 10, interval=0.2)
-            except Failure as failure:
-                expected = sorted(codes_between(account, started, time.time()))
-                raise Failure(f"{failure}; it holds {seen['text']!r} after a click at {x},{y}, "
-                              f"oathtool's codes being {expected}") from None
-            print(f"     the card of {account} put {seen['text']} on the clipboard")
+    def watch_code_leave(self, copy):
+        """Reads the clipboard until the copy's code is off it; fails unless it went at its time:
+        not before it was due, nor later than LATE after."""
+        early, late = copy.due()
+        held = None
+        while True:
+            began = time.time()
+            text, said = self.desktop.paste()
+            ended = time.time()
+            if text != copy.code:
+                break
+            held = began
+            if began > late + LATE:
+                raise Failure(f"the code of {copy.account} is on the clipboard still, "
+                              f"{began - late:.1f} s after it was due to leave")
+            time.sleep(0.1)
+        gives = repr(text) if text is not None else f"nothing ({said})"
+        if held is None:
+            raise Failure(f"the code of {copy.account} was off the clipboard when the watch "
+                          f"began, {early - began:.1f} s before it was due to leave; it gives "
+                          f"{gives}")
+        if ended < early - EARLY:
+            raise Failure(f"the code of {copy.account} left the clipboard {early - ended:.1f} s "
+                          f"before it was due; it gives {gives}")
+        print(f"     the code of {copy.account}, copied {early - copy.clicked:.1f} s before it "
+              f"was due to leave, left {held - early:+.2f} to {ended - early:+.2f} s from then; "
+              f"the clipboard gives {gives}")
 
-    def scan_reads_code_elsewhere(self):
-        # Ours to place on the desktop, whatever platform the run's environment names.
-        env = dict(os.environ, QT_QPA_PLATFORM="wayland")
-        with open(os.path.join(self.folder, "picture.log"), "wb") as log:
-            self.picture = self.desktop.start(self.show_picture, "--qr", env=env,
-                                              stdin=subprocess.PIPE, stdout=log)
-        self.picture.stdin.write(SCANNED.link().encode())
-        self.picture.stdin.close()
+    def press_in_app(self, *keys):
+        focused = self.desktop.focused_pid()
+        if focused != self.app.pid:
+            raise Failure(f"the keyboard is not the app's but pid {focused}'s")
+        self.desktop.press(*keys)
+
+    def copy_over_code(self, text):
+        """Another client copies over our code; after it, a key the app ignores. Like any input,
+        it gives the app a serial newer than that copy's, as a user's would: a clear sent with the
+        click's older serial would be refused by the compositor and hide a fault."""
+        process = self.desktop.copy_elsewhere(text)
+        self.others.append(process)
+        wait_until("the other client's text on the clipboard",
+                   lambda: self.desktop.paste()[0] == text, 10, interval=0.1)
+        self.press_in_app("Shift")
+        return process
+
+    def show_code_window(self):
+        """A window beside the app, showing the code of SCANNED's link; its view."""
+        if self.picture is None:
+            # Ours to place on the desktop, whatever platform the run's environment names.
+            env = dict(os.environ, QT_QPA_PLATFORM="wayland")
+            with open(os.path.join(self.folder, "picture.log"), "wb") as log:
+                self.picture = self.desktop.start(self.show_picture, "--qr", env=env,
+                                                  stdin=subprocess.PIPE, stdout=log)
+            self.picture.stdin.write(SCANNED.link().encode())
+            self.picture.stdin.close()
 
         def up():
             if self.picture.poll() is not None:
@@ -541,6 +729,26 @@ class Run:
         if overlap(app_view.window, shown.window):
             raise Failure(f"the windows overlap: the app's {app_view.window}, "
                           f"the code's {shown.window}")
+        return shown
+
+    def code_leaves_unfocused(self):
+        shown = self.show_code_window()
+        room_for(ROOM)
+        copy = self.copy_code(len(LAUNCHED) - 1)
+        # The click gave the app the keyboard: back to the other window, as a user pastes there.
+        self.desktop.focus(shown)
+        wait_until("the keyboard in the code's window",
+                   lambda: self.desktop.focused_pid() == self.picture.pid, 10, interval=0.1)
+        if time.time() > copy.due()[0] - 2:
+            raise Failure("the code's period was all but over before the other window had the "
+                          "keyboard: the check says nothing")
+        self.watch_code_leave(copy)
+        focused = self.desktop.focused_pid()
+        if focused != self.picture.pid:
+            raise Failure(f"the keyboard went to pid {focused} before the code left")
+
+    def scan_reads_code_elsewhere(self):
+        shown = self.show_code_window()
 
         def ready():
             screen = self.desktop.screen()
@@ -583,12 +791,44 @@ class Run:
         wait_until("the code's window gone", lambda: all(
             view.pid == self.app.pid for view in self.desktop.views()), 10, interval=0.2)
 
-    def cover_reads_on_request(self):
-        self.close_picture()
+    def app_fills_screen(self):
         screen_width = self.desktop.screen().width
-        wait_until("the app's window across the screen again", lambda: abs(
+        wait_until("the app's window across the screen", lambda: abs(
             self.desktop.view_of(self.app.pid).window.width - screen_width) < 20, 10,
             interval=0.2)
+
+    # Made before the cover's check, whose clicks come after it, and looked at after that check,
+    # once our code's period has ended.
+    def other_copies_over_code(self):
+        self.close_picture()
+        self.app_fills_screen()
+        self.main_screen()
+        room_for(ROOM)
+        copy = self.copy_code(0)
+        text = "copied by another client"
+        process = self.copy_over_code(text)
+        if time.time() > copy.due()[0] - 2:
+            raise Failure("our code's period was all but over when the other client copied: "
+                          "the check says nothing")
+        self.copied_over = copy, text, process
+
+    def other_copy_stays(self):
+        copy, text, process = self.copied_over
+        late = copy.due()[1]
+        time.sleep(max(0.0, late + LATE - time.time()))
+        if self.app.poll() is not None:
+            raise Failure(f"the app exited with {self.app.returncode}")
+        gives, said = self.desktop.paste()
+        if gives != text:
+            raise Failure(f"{time.time() - late:.1f} s after our code's period ended the "
+                          f"clipboard gives {gives!r} ({said}), not {text!r}; wl-copy "
+                          + ("still runs" if process.poll() is None else "has exited"))
+        print(f"     {text!r} is on the clipboard {time.time() - late:.1f} s after the end of "
+              f"the period of our code, {copy.code}")
+
+    def cover_reads_on_request(self):
+        self.close_picture()
+        self.app_fills_screen()
         window = self.desktop.view_of(self.app.pid).window
         button = wait_until("\"Scan QR code\"",
                             lambda: scan_button_on(self.desktop.screen(), window), 15,
@@ -621,22 +861,110 @@ class Run:
         if made != 1:
             raise Failure(f"{made} Screenshot calls in 10 s after one press, not 1")
 
-    def app_closes(self):
-        # As the desktop closes a window: the app runs its own way out.
-        self.desktop.run("swaymsg", f"[pid={self.app.pid}]", "kill")
+    def ends_cleanly(self, how):
         try:
             code = self.app.wait(30)
         except subprocess.TimeoutExpired:
-            raise Failure("the app did not exit within 30 s of its window being closed") from None
-        with open(self.app_log, "rb") as log:
+            raise Failure(f"the app did not exit within 30 s of {how}") from None
+        with open(self.app_logs[-1], "rb") as log:
             reports = [line for line in log.read().decode(errors="replace").splitlines()
                        if "Sanitizer" in line or "runtime error:" in line]
         if code != 0 or reports:
-            raise Failure(f"the app exited with {code}"
+            raise Failure(f"the app exited with {code} after {how}"
                           + "".join(f"\n     {report}" for report in reports[:5]))
 
+    def close_window(self):
+        # As the desktop closes a window: xdg_toplevel.close, and the app runs its own way out.
+        self.desktop.run("swaymsg", f"[pid={self.app.pid}]", "kill")
+
+    def app_closes(self):
+        self.close_window()
+        self.ends_cleanly("its window being closed")
+
+    def code_leaves_focused(self):
+        self.start_app()
+        self.main_screen()
+        room_for(ROOM)
+        copy = self.copy_code(0)
+        focused = self.desktop.focused_pid()
+        if focused != self.app.pid:
+            raise Failure(f"the keyboard is pid {focused}'s, not the app's, after the click")
+        self.watch_code_leave(copy)
+        focused = self.desktop.focused_pid()
+        if focused != self.app.pid:
+            raise Failure(f"the keyboard went to pid {focused} before the code left")
+
+    # How the app is ended, and whether another client copies over our code before that. With
+    # our code on the clipboard, it goes with the app; another's copy stays. (A client's data
+    # source goes with its connection, and what the app sends as it exits may never reach the
+    # compositor; a clear that does, after the key above, takes the other copy off.)
+    QUITS = [("Ctrl+Q", False), ("Ctrl+Q", True),
+             ("its window being closed", False), ("its window being closed", True)]
+
+    def quitting_takes_code_along(self):
+        for how, elsewhere in self.QUITS:
+            case = f"{how}, " + ("another client's copy over our code" if elsewhere
+                                 else "our code on the clipboard")
+            try:
+                if self.app.poll() is not None:
+                    self.start_app()
+                self.main_screen()
+                room_for(ROOM)
+                copy = self.copy_code(0)
+                text = f"copied by another client before {how}" if elsewhere else None
+                if elsewhere:
+                    self.copy_over_code(text)
+                if how == "Ctrl+Q":
+                    self.press_in_app("Control", "q")
+                else:
+                    self.close_window()
+                self.ends_cleanly(how)
+                # Its period over, the code would have left anyway.
+                if time.time() > copy.due()[0]:
+                    raise Failure("the code's period ended before the app did: the case says "
+                                  "nothing")
+                if elsewhere:
+                    gives, said = self.desktop.paste()
+                    if gives != text:
+                        raise Failure(f"the clipboard gives {gives!r} ({said}), not {text!r}")
+                else:
+                    seen = {}
+
+                    def gone():
+                        seen["gives"] = self.desktop.paste()
+                        return seen["gives"][0] != copy.code
+                    wait_until(f"the code of {copy.account} off the clipboard", gone, 5,
+                               interval=0.1)
+                    gives, said = seen["gives"]
+            except Failure as failure:
+                raise Failure(f"{case}: {failure}") from None
+            print(f"     {case}: the app exited with 0, the clipboard gives "
+                  + (repr(gives) if gives is not None else f"nothing ({said})"))
+
+    def late_copy_outlasts_period(self):
+        self.start_app()
+        self.main_screen()
+        # Half a second before a period's end: the app's screen, a tick behind at most, shows
+        # the code of that period still.
+        for _ in range(2):
+            at = (time.time() // PERIOD + 1) * PERIOD - 0.5
+            if at - time.time() < 3:
+                at += PERIOD
+            copy = self.copy_code(0, at=at)
+            if copy.periods == (int(copy.clicked) // PERIOD,):
+                break
+            print("     the click was taken after the period's end; once more")
+        else:
+            raise Failure("the click was taken after the period's end twice")
+        if copy.due()[0] < copy.period_end + 0.5:
+            raise Failure(f"the click was {copy.period_end - copy.clicked:.1f} s before the "
+                          "period's end: the code would leave with the period")
+        self.watch_code_leave(copy)
+        self.close_window()
+        self.ends_cleanly("its window being closed")
+
     def tidy(self):
-        for process in (self.picture, self.app):
+        for process in [self.picture, self.app] + self.others:
             if process and process.poll() is None:
                 process.terminate()
                 try:
@@ -648,7 +976,8 @@ class Run:
             self.calls.stop()
 
     def report_logs(self):
-        for name in ("app", "picture", "portal", "wlr", "sway", "keyring"):
+        names = [os.path.basename(path)[:-4] for path in self.app_logs[-1:]]
+        for name in names + ["picture", "portal", "wlr", "sway", "keyring"]:
             path = os.path.join(self.folder, f"{name}.log")
             try:
                 with open(path, "rb") as log:
@@ -676,11 +1005,23 @@ def main():
          run.app_opens_natively),
         ("copy: a click on a card puts oathtool's code for it on the clipboard",
          run.card_copies_its_code),
+        ("unfocused: a copied code leaves the clipboard when its period ends, another window "
+         "having the keyboard", run.code_leaves_unfocused),
         ("scan: one click on \"Scan QR code\" stores the code shown in another window",
          run.scan_reads_code_elsewhere),
+        ("copied over: another client's copy takes our code's place on the clipboard",
+         run.other_copies_over_code),
         ("on request: the cover reads the screen once, and once more per \"Read the screen again\"",
          run.cover_reads_on_request),
+        ("copied over, kept: the end of our code's period leaves the other client's copy",
+         run.other_copy_stays),
         ("exit: the app leaves cleanly when its window is closed", run.app_closes),
+        ("focused: a copied code leaves the clipboard when its period ends, the app having the "
+         "keyboard", run.code_leaves_focused),
+        ("quit: Ctrl+Q, as closing the window, ends the app with 0 and takes our code off the "
+         "clipboard, not another client's copy", run.quitting_takes_code_along),
+        ("last moment: a code copied as its period ends stays for as long as \"Copied\" shows",
+         run.late_copy_outlasts_period),
     ]
     try:
         for index, (title, body) in enumerate(steps):
