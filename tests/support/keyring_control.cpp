@@ -1,7 +1,11 @@
 #include "keyring_control.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #pragma push_macro("signals")
 #undef signals
@@ -301,11 +305,35 @@ std::optional<QByteArray> read(const QString &service)
     return data;
 }
 
+namespace {
+
+// KeePassXC answers a store before it has saved its database, and a lock or a restart in
+// that moment loses the item (seen about one run in six): a write is done once the file is.
+bool waitForSave(const QDateTime &before)
+{
+    const QString database = keyringDir() + QStringLiteral("/db.kdbx");
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(database).lastModified() == before) {
+        if (waited.elapsed() > 10'000) {
+            qWarning("KeyringControl: KeePassXC did not save its database within 10 s");
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
 bool write(const QString &service, const QByteArray &data)
 {
     Session session;
     if (!session.defaultUnlocked())
         return false;
+    const bool keepass = provider() == QLatin1String("keepassxc");
+    const QDateTime saved =
+        keepass ? QFileInfo(keyringDir() + QStringLiteral("/db.kdbx")).lastModified() : QDateTime();
     GHashTable *attributes =
         secret_attributes_build(schema(), "service", service.toUtf8().constData(), nullptr);
     // As earlier versions of the app stored the list: as text.
@@ -317,7 +345,7 @@ bool write(const QString &service, const QByteArray &data)
     Session::report("cannot store an item", error);
     secret_value_unref(value);
     g_hash_table_unref(attributes);
-    return ok;
+    return ok && (!keepass || waitForSave(saved));
 }
 
 QStringList services()
