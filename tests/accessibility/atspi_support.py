@@ -15,6 +15,10 @@ import time
 from dataclasses import dataclass, field
 from urllib.parse import quote
 
+# The oracle is shared with the other Python tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from oath_codes import PERIOD, oath_code  # noqa: E402
+
 if "VARNOK_ATSPI_DIR" not in os.environ:
     sys.exit(f"usage: VARNOK_ATSPI_DIR=DIR {os.path.basename(sys.argv[0])} APP ... "
              "(DIR from scripts/atspi start)")
@@ -41,7 +45,6 @@ def x_env(server_dir):
 # The session's own display.
 X_ENV = x_env(os.path.join(SESSION, "xserver"))
 
-PERIOD = 30
 # The app's clock ticks once a second: a name may be a tick old when read, more on a busy machine.
 TICK_SLACK = 3
 NAME = re.compile(r"(?P<issuer>.*), (?P<label>.*), code (?P<code>\d( \d){5}), "
@@ -83,20 +86,7 @@ class Checks:
             print(f"PASS {title}")
 
 
-# --- the code oracle --------------------------------------------------------------------------
-
-_codes = {}
-
-
-def oath_code(secret, instant):
-    """oathtool's code at a whole second; the secret goes on stdin, off the process list."""
-    key = (secret, instant // PERIOD)
-    if key not in _codes:
-        _codes[key] = subprocess.run(
-            ["oathtool", "--totp", "-b", f"--now=@{instant}", "-"], input=secret, text=True,
-            capture_output=True, check=True).stdout.strip()
-    return _codes[key]
-
+# --- the code oracle (oath_codes), as the checks use it ----------------------------------------
 
 def spoken(code):
     return " ".join(code)

@@ -24,7 +24,10 @@ import time
 from dataclasses import dataclass, field
 from urllib.parse import quote
 
-PERIOD = 30
+# The oracle is shared with the other Python tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from oath_codes import PERIOD, oath_code  # noqa: E402
+
 # The app's clock ticks once a second: a code may be a tick old when copied, more on a busy
 # machine.
 TICK_SLACK = 3
@@ -98,20 +101,7 @@ def wait_until(what, predicate, timeout, interval=0.1):
         time.sleep(interval)
 
 
-# --- the code oracle --------------------------------------------------------------------------
-
-_codes = {}
-
-
-def oath_code(secret, instant):
-    """oathtool's code at a whole second; the secret goes on stdin, off the process list."""
-    key = (secret, instant // PERIOD)
-    if key not in _codes:
-        _codes[key] = subprocess.run(
-            ["oathtool", "--totp", "-b", f"--now=@{instant}", "-"], input=secret, text=True,
-            capture_output=True, check=True, timeout=10).stdout.strip()
-    return _codes[key]
-
+# --- the code oracle (oath_codes), as the checks use it ----------------------------------------
 
 def codes_between(account, start, end):
     return {oath_code(account.secret, second)
