@@ -37,7 +37,11 @@ struct Screen {
     AccountStore store{std::make_unique<MemoryItemStore>(itemsHolding(manyAccounts()))};
     AccountFilter filter;
 
-    Screen() { filter.setSourceModel(&store); }
+    Screen()
+    {
+        store.finishWrites(); // the read at start
+        filter.setSourceModel(&store);
+    }
 };
 
 // Typing "mail 12" and erasing it again, one key at a time: what the field sends.

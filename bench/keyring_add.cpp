@@ -22,6 +22,7 @@ QString secretFor(int n)
 void BM_AddToKeyring(benchmark::State &state)
 {
     AccountStore store(std::make_unique<SecretServiceItemStore>());
+    store.finishWrites(); // the read at start
     int n = int(store.accounts().size()) + 1;
     for (auto _ : state) {
         store.add(Totp::Account{Totp::randomId(), QStringLiteral("Bench"),

@@ -17,4 +17,12 @@ qsizetype indexOfSecret(const QList<Totp::Account> &accounts, const QString &sec
 QList<Totp::Account> merged(QList<Totp::Account> first, const QList<Totp::Account> &later,
                             QHash<QString, QString> *renamedIds = nullptr);
 
+// `ours` is `base` with this run's changes; `stored` is what another program has stored since
+// `base` was read. The result is `stored` with this run's changes made again: an account
+// removed here goes, an account added or edited here goes in, and the rest is as stored (so
+// an account deleted elsewhere stays deleted unless it was edited here). Ids as merged().
+QList<Totp::Account> rebased(const QList<Totp::Account> &base, QList<Totp::Account> stored,
+                             const QList<Totp::Account> &ours,
+                             QHash<QString, QString> *renamedIds = nullptr);
+
 } // namespace AccountList

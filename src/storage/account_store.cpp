@@ -1,27 +1,11 @@
 #include "account_store.h"
 
 #include "account_list.h"
-#include "stored_list_calls.h"
 #include "threaded_item_store_jobs.h"
-#include "wipe.h"
 
-#include <QDateTime>
+#include <QSet>
 
 #include <algorithm>
-
-namespace {
-
-QString readFailureMessage()
-{
-    return AccountStore::tr("Saved accounts could not be read. They have not been changed.");
-}
-
-QString saveFailureMessage()
-{
-    return AccountStore::tr("This change could not be saved on this device.");
-}
-
-} // namespace
 
 AccountStore::AccountStore(std::unique_ptr<SecureItemStore> items, QObject *parent)
     : AccountStore(std::make_unique<ThreadedItemStoreJobs>(std::move(items)), parent)
@@ -32,7 +16,7 @@ AccountStore::AccountStore(std::unique_ptr<ItemStoreJobs> jobs, QObject *parent)
     : QAbstractListModel(parent)
     , jobs_(std::move(jobs))
 {
-    load();
+    open();
 }
 
 AccountStore::~AccountStore()
@@ -90,133 +74,6 @@ void AccountStore::remove(const QString &id)
     changed(); // also when nothing matched
 }
 
-void AccountStore::load()
-{
-    SecureItemStore::Copy copy = jobs_->call(
-        [](SecureItemStore &items) { return items.copyMatching(AccountStore::Service); });
-    if (copy.status == SecureItemStore::ItemNotFound) {
-        storedListKnown_ = true;
-        return;
-    }
-    std::optional<QList<Totp::Account>> stored;
-    if (copy.status == SecureItemStore::Success)
-        stored = Totp::decodeAccounts(copy.data);
-    Totp::wipe(copy.data);
-    if (!stored) {
-        failure_ = readFailureMessage();
-        return;
-    }
-    storedListKnown_ = true;
-    accounts_ = std::move(*stored);
-}
-
-// Writes are whole lists, so changes made while one is under way share the next write.
-void AccountStore::changed()
-{
-    dirty_ = true;
-    if (!busy_)
-        writeNext();
-}
-
-// Each change gets one attempt that starts after it: one that arrives while an attempt fails
-// is tried again, and one that fails waits for the next change.
-void AccountStore::writeNext()
-{
-    if (!dirty_)
-        return;
-    dirty_ = false;
-    if (storedListKnown_)
-        writeList();
-    else
-        readBeforeWrite();
-}
-
-void AccountStore::writeList()
-{
-    busy_ = true;
-    jobs_->post(
-        [json = Totp::encodeAccounts(accounts_)](SecureItemStore &items) mutable {
-            const int status = StoredListCalls::write(items, AccountStore::Service, json);
-            Totp::wipe(json);
-            return SecureItemStore::Copy{status, {}};
-        },
-        [this](SecureItemStore::Copy result) {
-            if (result.status != SecureItemStore::Success) {
-                attemptFailed();
-                return;
-            }
-            busy_ = false;
-            recover();
-            emit saved();
-            writeNext();
-        });
-}
-
-// The list read at start was unusable, so the stored item may hold accounts this run never
-// saw. Read it again before replacing it; nothing is written while it still cannot be read.
-void AccountStore::readBeforeWrite()
-{
-    busy_ = true;
-    jobs_->post(
-        [](SecureItemStore &items) {
-            return StoredListCalls::readBeforeWrite(items, AccountStore::Service);
-        },
-        // Still busy while the result is taken in: a change made from a slot of what it
-        // emits must wait for the write that follows, not start a second read.
-        [this](SecureItemStore::Copy copy) { reread(std::move(copy)); });
-}
-
-void AccountStore::reread(SecureItemStore::Copy copy)
-{
-    if (copy.status == SecureItemStore::Success) {
-        auto stored = Totp::decodeAccounts(copy.data);
-        if (!stored) {
-            backUpThenWrite(copy.data);
-            Totp::wipe(copy.data);
-            return;
-        }
-        Totp::wipe(copy.data);
-        // What was stored comes first; this run's accounts are merged in after it.
-        storedListKnown_ = true;
-        replaceAll(AccountList::merged(std::move(*stored), accounts_, &renamedIds_));
-    } else if (copy.status != SecureItemStore::ItemNotFound) {
-        attemptFailed();
-        return;
-    }
-    storedListKnown_ = true;
-    recover();
-    writeList();
-}
-
-// An item that does not decode is kept as it is under a name of its own before the list
-// replaces it.
-void AccountStore::backUpThenWrite(const QByteArray &unreadable)
-{
-    busy_ = true;
-    jobs_->post(
-        [data = unreadable, now = QDateTime::currentDateTimeUtc()](SecureItemStore &items) mutable {
-            const int status = StoredListCalls::backUp(items, AccountStore::Service, data, now);
-            Totp::wipe(data);
-            return SecureItemStore::Copy{status, {}};
-        },
-        [this](SecureItemStore::Copy result) {
-            if (result.status != SecureItemStore::Success) {
-                attemptFailed();
-                return;
-            }
-            storedListKnown_ = true;
-            writeList();
-        });
-}
-
-// The change stays in memory and the user is told; a change made meanwhile is tried anew.
-void AccountStore::attemptFailed()
-{
-    busy_ = false;
-    fail(saveFailureMessage());
-    writeNext();
-}
-
 void AccountStore::fail(const QString &message)
 {
     failure_ = message;
@@ -240,12 +97,63 @@ QString AccountStore::currentId(QString id) const
     return id;
 }
 
-void AccountStore::replaceAll(QList<Totp::Account> accounts)
+namespace {
+
+bool idsAreUnique(const QList<Totp::Account> &accounts)
+{
+    QSet<QString> ids;
+    for (const Totp::Account &account : accounts)
+        ids.insert(account.id);
+    return ids.size() == accounts.size();
+}
+
+} // namespace
+
+// Row by row, so that a card the user is on, and the list's scroll, stay where they are when
+// another program's change comes in.
+void AccountStore::show(QList<Totp::Account> accounts)
 {
     const int before = count();
-    beginResetModel();
-    accounts_ = std::move(accounts);
-    endResetModel();
+    if (!idsAreUnique(accounts) || !idsAreUnique(accounts_)) {
+        beginResetModel();
+        accounts_ = std::move(accounts);
+        endResetModel();
+    } else {
+        QSet<QString> kept;
+        for (const Totp::Account &account : accounts)
+            kept.insert(account.id);
+        for (int row = count() - 1; row >= 0; --row) {
+            if (kept.contains(accounts_[row].id))
+                continue;
+            beginRemoveRows({}, row, row);
+            accounts_.removeAt(row);
+            endRemoveRows();
+        }
+        for (int row = 0; row < accounts.size(); ++row) {
+            const Totp::Account &next = accounts[row];
+            if (row == count() || accounts_[row].id != next.id) {
+                int from = row + 1;
+                while (from < count() && accounts_[from].id != next.id)
+                    ++from;
+                if (from < count()) {
+                    beginMoveRows({}, from, from, {}, row);
+                    accounts_.move(from, row);
+                    endMoveRows();
+                } else {
+                    beginInsertRows({}, row, row);
+                    accounts_.insert(row, next);
+                    endInsertRows();
+                    continue;
+                }
+            }
+            if (accounts_[row].issuer != next.issuer)
+                setField(row, &Totp::Account::issuer, next.issuer, IssuerRole);
+            if (accounts_[row].label != next.label)
+                setField(row, &Totp::Account::label, next.label, LabelRole);
+            if (accounts_[row].secret != next.secret)
+                setField(row, &Totp::Account::secret, next.secret, SecretRole);
+        }
+    }
     if (count() != before)
         emit countChanged();
 }

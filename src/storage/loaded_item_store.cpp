@@ -17,6 +17,13 @@ SecureItemStore::Copy LoadedItemStore::copyMatching(const QString &service)
     return store ? store->copyMatching(service) : Copy{Unavailable, {}};
 }
 
+SecureItemStore::Copy LoadedItemStore::peek(const QString &service,
+                                            const QByteArray &unlessVersion)
+{
+    SecureItemStore *store = items();
+    return store ? store->peek(service, unlessVersion) : Copy{Unavailable, {}};
+}
+
 int LoadedItemStore::update(const QString &service, const QByteArray &data)
 {
     SecureItemStore *store = items();

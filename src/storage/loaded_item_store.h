@@ -16,6 +16,7 @@ public:
     explicit LoadedItemStore(Maker make);
 
     Copy copyMatching(const QString &service) override;
+    Copy peek(const QString &service, const QByteArray &unlessVersion) override;
     int update(const QString &service, const QByteArray &data) override;
     int add(const QString &service, const QByteArray &data) override;
     int openDefaultCollection() override;

@@ -24,6 +24,13 @@ SecureItemStore::Copy PrefetchingItemStore::copyMatching(const QString &service)
     return items_->copyMatching(service);
 }
 
+// A later look is meant to see what is stored now, never the read made at start.
+SecureItemStore::Copy PrefetchingItemStore::peek(const QString &service,
+                                                 const QByteArray &unlessVersion)
+{
+    return items_->peek(service, unlessVersion);
+}
+
 int PrefetchingItemStore::update(const QString &service, const QByteArray &data)
 {
     return items_->update(service, data);

@@ -14,6 +14,7 @@ public:
     ~PrefetchingItemStore() override;
 
     Copy copyMatching(const QString &service) override;
+    Copy peek(const QString &service, const QByteArray &unlessVersion) override;
     int update(const QString &service, const QByteArray &data) override;
     int add(const QString &service, const QByteArray &data) override;
     int openDefaultCollection() override;

@@ -150,21 +150,77 @@ public:
             return error.status();
         if (!path || qstrcmp(path.get(), "/") == 0)
             return SecureItemStore::NoDefaultCollection;
-        auto *proxy = G_DBUS_PROXY(service_.get());
-        const VariantPtr reply(g_dbus_connection_call_sync(
-            g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy), path.get(),
-            "org.freedesktop.DBus.Properties", "Get",
-            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
-            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
-        if (!reply)
-            return error.status();
-        GVariant *boxed = nullptr;
-        g_variant_get(reply.get(), "(v)", &boxed);
-        const VariantPtr locked(boxed);
-        if (!g_variant_is_of_type(locked.get(), G_VARIANT_TYPE_BOOLEAN))
-            return SecureItemStore::Failed;
+        const VariantPtr locked = property(path.get(), "org.freedesktop.Secret.Collection",
+                                           "Locked", G_VARIANT_TYPE_BOOLEAN, &error);
+        if (!locked)
+            return error ? error.status() : SecureItemStore::Failed;
         return g_variant_get_boolean(locked.get()) ? SecureItemStore::Locked
                                                    : SecureItemStore::Success;
+    }
+
+    // One property of an object of the service, or nothing when it is missing or not of `type`.
+    VariantPtr property(const char *path, const char *interface, const char *name,
+                        const GVariantType *type, Error *error = nullptr)
+    {
+        Error ignored;
+        auto *proxy = G_DBUS_PROXY(service_.get());
+        const VariantPtr reply(g_dbus_connection_call_sync(
+            g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy), path,
+            "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, name),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+            (error != nullptr ? error : &ignored)->out()));
+        if (!reply)
+            return {};
+        GVariant *boxed = nullptr;
+        g_variant_get(reply.get(), "(v)", &boxed);
+        VariantPtr value(boxed);
+        if (!g_variant_is_of_type(value.get(), type))
+            return {};
+        return value;
+    }
+
+    VariantPtr collectionPaths()
+    {
+        return property(g_dbus_proxy_get_object_path(G_DBUS_PROXY(service_.get())),
+                        "org.freedesktop.Secret.Service", "Collections",
+                        G_VARIANT_TYPE_OBJECT_PATH_ARRAY);
+    }
+
+    // A search skips what a locked collection holds when the provider hides it (KeePassXC
+    // does), so finding nothing proves "no item" only while every collection is unlocked.
+    bool anyCollectionLocked()
+    {
+        const VariantPtr paths = collectionPaths();
+        if (!paths)
+            return true;
+        for (gsize i = 0; i < g_variant_n_children(paths.get()); ++i) {
+            const char *path = nullptr;
+            g_variant_get_child(paths.get(), i, "&o", &path);
+            const VariantPtr locked = property(path, "org.freedesktop.Secret.Collection", "Locked",
+                                               G_VARIANT_TYPE_BOOLEAN);
+            if (!locked || g_variant_get_boolean(locked.get()))
+                return true;
+        }
+        return false;
+    }
+
+    // "No item" as the default collection's state `after` the search allows it.
+    int nothingFound(int after)
+    {
+        if (after != SecureItemStore::Success)
+            return after;
+        return anyCollectionLocked() ? SecureItemStore::Locked : SecureItemStore::ItemNotFound;
+    }
+
+    // The item's path and the time of its last change. Some providers announce no change of
+    // a secret (gnome-keyring 42 does not), but they do move its Modified property.
+    QByteArray versionOf(const char *path)
+    {
+        const VariantPtr modified =
+            property(path, "org.freedesktop.Secret.Item", "Modified", G_VARIANT_TYPE_UINT64);
+        if (!modified)
+            return {};
+        return QByteArray(path) + ' ' + QByteArray::number(g_variant_get_uint64(modified.get()));
     }
 
     // The default collection's state after the provider's prompt had its chance to unlock it.
@@ -184,18 +240,8 @@ public:
     // Whether the service has any collection at all, so that a search could find something.
     bool hasCollections()
     {
-        Error error;
-        const VariantPtr reply(g_dbus_proxy_call_sync(
-            G_DBUS_PROXY(service_.get()), "org.freedesktop.DBus.Properties.Get",
-            g_variant_new("(ss)", "org.freedesktop.Secret.Service", "Collections"),
-            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
-        if (!reply)
-            return true;
-        GVariant *boxed = nullptr;
-        g_variant_get(reply.get(), "(v)", &boxed);
-        const VariantPtr paths(boxed);
-        return g_variant_is_of_type(paths.get(), G_VARIANT_TYPE_OBJECT_PATH_ARRAY) &&
-               g_variant_n_children(paths.get()) > 0;
+        const VariantPtr paths = collectionPaths();
+        return !paths || g_variant_n_children(paths.get()) > 0;
     }
 
     struct Found {
@@ -225,8 +271,8 @@ public:
         if (error)
             return {error.status(), {}};
         if (items == nullptr) {
-            const int after = defaultCollection();
-            if (after != SecureItemStore::Success)
+            const int after = nothingFound(defaultCollection());
+            if (after != SecureItemStore::ItemNotFound)
                 return {after, {}};
             return {before == SecureItemStore::Success ? SecureItemStore::ItemNotFound
                                                        : SecureItemStore::NoDefaultCollection,
@@ -243,8 +289,10 @@ public:
 
     // The usual read, an unlocked item in an unlocked default collection, by object path: the
     // search and the secret, with no proxy for the item. Nothing when the item needs a prompt
-    // or the collection needs more than a look: find() handles those.
-    std::optional<SecureItemStore::Copy> quickCopy(const QString &service)
+    // or the collection needs more than a look: find() handles those. With `unlessVersion`,
+    // the copy carries the item's version, and Unchanged stands for the secret while it holds.
+    std::optional<SecureItemStore::Copy> quickCopy(const QString &service,
+                                                   const QByteArray *unlessVersion = nullptr)
     {
         if (defaultCollection() != SecureItemStore::Success)
             return std::nullopt;
@@ -262,6 +310,12 @@ public:
         if (!searched)
             return SecureItemStore::Copy{error.status(), {}};
         if (unlocked && unlocked.get()[0] != nullptr) {
+            QByteArray version;
+            if (unlessVersion != nullptr) {
+                version = versionOf(unlocked.get()[0]);
+                if (!version.isEmpty() && version == *unlessVersion)
+                    return SecureItemStore::Copy{SecureItemStore::Unchanged, {}, version};
+            }
             const ValuePtr value(secret_service_get_secret_for_dbus_path_sync(
                 service_.get(), unlocked.get()[0], nullptr, error.out()));
             if (!value)
@@ -269,14 +323,12 @@ public:
             gsize length = 0;
             const gchar *bytes = secret_value_get(value.get(), &length);
             return SecureItemStore::Copy{SecureItemStore::Success,
-                                         QByteArray(bytes, qsizetype(length))};
+                                         QByteArray(bytes, qsizetype(length)), version};
         }
         if (locked && locked.get()[0] != nullptr)
             return std::nullopt;
-        // As in find(): no item counts only while the collection is still open.
-        const int after = defaultCollection();
-        return SecureItemStore::Copy{
-            after == SecureItemStore::Success ? SecureItemStore::ItemNotFound : after, {}};
+        // As in find(): no item counts only while the collections are still open.
+        return SecureItemStore::Copy{nothingFound(defaultCollection()), {}};
     }
 
     int store(const QString &service, const QByteArray &data)
@@ -347,6 +399,16 @@ SecureItemStore::Copy SecretServiceItemStore::copyMatching(const QString &servic
     gsize length = 0;
     const gchar *bytes = secret_value_get(value.get(), &length);
     return {Success, QByteArray(bytes, qsizetype(length))};
+}
+
+SecureItemStore::Copy SecretServiceItemStore::peek(const QString &service,
+                                                   const QByteArray &unlessVersion)
+{
+    Connection connection;
+    if (const int status = connection.open(); status != Success)
+        return {status, {}};
+    // What only a prompt would open stays closed.
+    return connection.quickCopy(service, &unlessVersion).value_or(Copy{Locked, {}});
 }
 
 int SecretServiceItemStore::update(const QString &service, const QByteArray &data)

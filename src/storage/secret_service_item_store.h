@@ -9,6 +9,7 @@
 class SecretServiceItemStore final : public SecureItemStore {
 public:
     Copy copyMatching(const QString &service) override;
+    Copy peek(const QString &service, const QByteArray &unlessVersion) override;
     int update(const QString &service, const QByteArray &data) override;
     int add(const QString &service, const QByteArray &data) override;
     int openDefaultCollection() override;

@@ -18,16 +18,23 @@ public:
     static constexpr int NoDefaultCollection = -25307; // none made yet, or its database closed
     static constexpr int Locked = -25308;              // stays locked: the unlock was refused
     static constexpr int Failed = -26276;              // any other error
+    static constexpr int Unchanged = 1;                 // peek(): still the version given
 
     struct Copy {
         int status;
         QByteArray data;
+        // The item's identity and time of its last change, as far as peek() found them.
+        QByteArray version = {};
     };
 
     virtual ~SecureItemStore() = default;
     // Success with the data, ItemNotFound when there is surely no item, or another status.
     // May ask the user to unlock the default collection; never creates one.
     virtual Copy copyMatching(const QString &service) = 0;
+    // As copyMatching, but never asks the user anything: what would need a prompt answers
+    // Locked. When the item's version is still `unlessVersion`, answers Unchanged without
+    // reading the secret. For following changes made by other programs.
+    virtual Copy peek(const QString &service, const QByteArray &unlessVersion = {}) = 0;
     // Replaces the data of an existing item; ItemNotFound (surely none) as copyMatching.
     virtual int update(const QString &service, const QByteArray &data) = 0;
     // Stores a new item in the default collection, replacing one of the same service.

@@ -18,6 +18,20 @@ int write(SecureItemStore &items, const QString &service, const QByteArray &json
     return status == SecureItemStore::ItemNotFound ? items.add(service, json) : status;
 }
 
+SecureItemStore::Copy writeOver(SecureItemStore &items, const QString &service,
+                                const std::optional<QByteArray> &base, const QByteArray &json)
+{
+    SecureItemStore::Copy current = items.copyMatching(service);
+    if (current.status == SecureItemStore::ItemNotFound)
+        return {items.add(service, json), {}};
+    if (current.status != SecureItemStore::Success)
+        return {current.status, {}};
+    if (!base || current.data != *base)
+        return {ChangedElsewhere, std::move(current.data)};
+    Totp::wipe(current.data);
+    return {write(items, service, json), {}};
+}
+
 SecureItemStore::Copy readBeforeWrite(SecureItemStore &items, const QString &service)
 {
     SecureItemStore::Copy copy = items.copyMatching(service);

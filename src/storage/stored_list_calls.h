@@ -4,12 +4,23 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 // The secure item store calls behind the account list, each run as one job on the store's
 // worker thread.
 namespace StoredListCalls {
 
 // Writes the list: replaces the stored item, or adds it when there surely is none.
 int write(SecureItemStore &items, const QString &service, const QByteArray &json);
+
+// What writeOver() answers, with what is stored now, when the item is no longer `base`.
+constexpr int ChangedElsewhere = 2;
+
+// Writes the list over the item only while the item still holds `base` (no value: there is
+// no item): another program may have changed it since this run last read or wrote it. An
+// item deleted since is stored again. Success, ChangedElsewhere, or why it could not tell.
+SecureItemStore::Copy writeOver(SecureItemStore &items, const QString &service,
+                                const std::optional<QByteArray> &base, const QByteArray &json);
 
 // Reads the item before the first write of a run whose start-up read failed. With no default
 // collection, the provider is first asked to make or open one: a database that was closed

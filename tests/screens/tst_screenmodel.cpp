@@ -34,6 +34,7 @@ struct Fixture {
         : items(itemsHolding(accounts))
     {
         store = std::make_unique<AccountStore>(std::make_unique<MemoryItemStore>(items));
+        store->finishWrites(); // the read at start
         model = std::make_unique<ScreenModel>(
             store.get(), [this] { return clock; },
             [this](int ms, std::function<void()> task) {
@@ -620,6 +621,7 @@ void TestScreenModel::storeMessagesLandInError()
     auto items = std::make_shared<MemoryItemStore::State>();
     items->items.insert(AccountStore::Service, "not JSON");
     AccountStore store(std::make_unique<MemoryItemStore>(items));
+    store.finishWrites();
     ScreenModel model(
         &store, [] { return 0.0; }, [](int, std::function<void()>) {});
     QCOMPARE(model.error(),
@@ -651,8 +653,9 @@ void TestScreenModel::storeMessagesLandInError()
 void TestScreenModel::failureBeforeTheScreenListensIsShown()
 {
     auto items = std::make_shared<MemoryItemStore::State>();
-    items->updateScript = {SecureItemStore::Failed};
+    items->addScript = {SecureItemStore::Failed};
     AccountStore store(std::make_unique<MemoryItemStore>(items));
+    store.finishWrites();
     store.add(B);
     store.finishWrites();
 

@@ -54,7 +54,8 @@ QStringList backups(const State &state)
     return out;
 }
 
-// A store whose jobs run only when the test says, or all at once with finishWrites().
+// A store whose jobs run only when the test says, or all at once with finishWrites(). It
+// starts with its read at start answered, unless a test asks for it to be left waiting.
 struct Fixture {
     explicit Fixture(const QList<Account> &stored = {})
         : state(itemsHolding(stored))
@@ -67,12 +68,14 @@ struct Fixture {
     QString atStart; // the message in force right after start
     std::unique_ptr<QSignalSpy> failures;
 
-    void start()
+    void start(bool opened = true)
     {
         auto owned =
             std::make_unique<ManualItemStoreJobs>(std::make_unique<MemoryItemStore>(state));
         jobs = owned.get();
         store = std::make_unique<AccountStore>(std::move(owned));
+        if (opened)
+            jobs->finish();
         atStart = store->failure();
         failures = std::make_unique<QSignalSpy>(store.get(), &AccountStore::storageFailed);
     }
@@ -132,32 +135,32 @@ void TestAccountStore::loadAndFirstWrite_data()
     // The item read at start.
     QTest::newRow("read; update ok")
         << "A" << L{} << L{} << L{} << "alice,bob"
-        << "alice,bob" << QStringList{copy, update} << QStringList{} << L{};
+        << "alice,bob" << QStringList{copy, copy, update} << QStringList{} << L{};
     QTest::newRow("read; item gone, add ok")
         << "A" << L{} << L{Missing} << L{} << "alice,bob"
-        << "alice,bob" << QStringList{copy, update, add} << QStringList{} << L{};
+        << "alice,bob" << QStringList{copy, copy, update, add} << QStringList{} << L{};
     QTest::newRow("read; item gone, add fails")
         << "A" << L{} << L{Missing} << L{Other} << "alice,bob"
-        << "alice" << QStringList{copy, update, add} << QStringList{SaveFailure} << L{};
+        << "alice" << QStringList{copy, copy, update, add} << QStringList{SaveFailure} << L{};
     QTest::newRow("read; update fails")
         << "A" << L{} << L{Other} << L{} << "alice,bob"
-        << "alice" << QStringList{copy, update} << QStringList{SaveFailure} << L{};
+        << "alice" << QStringList{copy, copy, update} << QStringList{SaveFailure} << L{};
 
     // First start: no item.
     QTest::newRow("none; add ok") << "" << L{} << L{} << L{} << "bob"
-                                  << "bob" << QStringList{copy, update, add} << QStringList{}
+                                  << "bob" << QStringList{copy, copy, add} << QStringList{}
                                   << L{};
     QTest::newRow("none; add fails")
         << "" << L{} << L{} << L{Other} << "bob"
-        << "<none>" << QStringList{copy, update, add} << QStringList{SaveFailure} << L{};
-    QTest::newRow("none; update fails")
-        << "" << L{} << L{Other} << L{} << "bob"
-        << "<none>" << QStringList{copy, update} << QStringList{SaveFailure} << L{};
+        << "<none>" << QStringList{copy, copy, add} << QStringList{SaveFailure} << L{};
+    QTest::newRow("none; the look before the write fails")
+        << "" << L{0, Other} << L{} << L{} << "bob"
+        << "<none>" << QStringList{copy, copy} << QStringList{SaveFailure} << L{};
 
     // The item did not decode at start: backed up, then replaced.
     QTest::newRow("undecodable; backed up")
         << "bad" << L{} << L{} << L{} << "bob"
-        << "bob" << QStringList{copy, copy, copyBackup, addBackup, update}
+        << "bob" << QStringList{copy, copy, copyBackup, addBackup, copy, update}
         << QStringList{ReadFailure} << L{};
     QTest::newRow("undecodable; backup fails: nothing written")
         << "bad" << L{} << L{} << L{Other} << "bob"
@@ -167,20 +170,24 @@ void TestAccountStore::loadAndFirstWrite_data()
     // The item could not be read at start: read again before the first write.
     QTest::newRow("unreadable, then read: stored first")
         << "A" << L{Other} << L{} << L{} << "alice,bob"
-        << "alice,bob" << QStringList{copy, copy, update} << QStringList{ReadFailure} << L{};
+        << "alice,bob" << QStringList{copy, copy, copy, update} << QStringList{ReadFailure}
+        << L{};
     QTest::newRow("unreadable, still unreadable: nothing written")
         << "A" << L{Other, Other} << L{} << L{} << "bob"
         << "alice" << QStringList{copy, copy} << QStringList{ReadFailure, SaveFailure} << L{};
-    QTest::newRow("unreadable, then gone")
-        << "A" << L{Other, Missing} << L{Missing} << L{} << "bob"
-        << "bob" << QStringList{copy, copy, update, add} << QStringList{ReadFailure} << L{};
+    // The look before the write still finds the item that a read reported gone.
+    QTest::newRow("unreadable, then reported gone: nothing lost")
+        << "A" << L{Other, Missing} << L{Missing} << L{} << "alice,bob"
+        << "alice,bob" << QStringList{copy, copy, copy, copy, update, add}
+        << QStringList{ReadFailure} << L{};
     QTest::newRow("unreadable, then undecodable")
         << "bad" << L{Other} << L{} << L{} << "bob"
-        << "bob" << QStringList{copy, copy, copyBackup, addBackup, update}
+        << "bob" << QStringList{copy, copy, copyBackup, addBackup, copy, update}
         << QStringList{ReadFailure} << L{};
     QTest::newRow("unreadable, then read; update fails")
         << "A" << L{Other} << L{Other} << L{} << "alice,bob"
-        << "alice" << QStringList{copy, copy, update} << QStringList{ReadFailure, SaveFailure}
+        << "alice" << QStringList{copy, copy, copy, update}
+        << QStringList{ReadFailure, SaveFailure}
         << L{};
 
     // No default collection at start (a password manager with its database closed): before
@@ -189,7 +196,8 @@ void TestAccountStore::loadAndFirstWrite_data()
     const QString open = QStringLiteral("open");
     QTest::newRow("no collection, then opened: stored first")
         << "A" << L{NoCollection, NoCollection} << L{} << L{} << "alice,bob"
-        << "alice,bob" << QStringList{copy, copy, open, copy, update} << QStringList{ReadFailure}
+        << "alice,bob" << QStringList{copy, copy, open, copy, copy, update}
+        << QStringList{ReadFailure}
         << L{};
     QTest::newRow("no collection, opening refused: nothing written")
         << "A" << L{NoCollection, NoCollection} << L{} << L{} << "bob"
@@ -244,7 +252,7 @@ void TestAccountStore::backupOfUndecodableItem()
     QVERIFY(f.store->accounts().isEmpty());
     f.store->add(B);
     f.store->finishWrites();
-    f.store->add(A); // a second write does not read or back up again
+    f.store->add(A); // a second write backs up nothing
     f.store->finishWrites();
 
     const QStringList kept = backups(*f.state);
@@ -255,7 +263,8 @@ void TestAccountStore::backupOfUndecodableItem()
              qPrintable(kept.front()));
     QCOMPARE(f.state->items.value(kept.front()), garbage);
     QCOMPARE(storedLabels(*f.state), QStringLiteral("bob,alice"));
-    QCOMPARE(f.state->calls.count("copy " + Service), 2);
+    // At start, before the first write, and the look before each of the two writes.
+    QCOMPARE(f.state->calls.count("copy " + Service), 4);
 }
 
 void TestAccountStore::addMergesBySecret()
@@ -379,7 +388,7 @@ void TestAccountStore::changesShowAtOnceAndShareTheNextWrite()
     QCOMPARE(f.jobs->queued(), 1);
     f.store->finishWrites();
     QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,Bob"));
-    QCOMPARE(f.state->calls.count("update " + Service), 2);
+    QCOMPARE(f.state->calls.count("add " + Service) + f.state->calls.count("update " + Service), 2);
     QCOMPARE(saved.size(), 2);
 }
 
@@ -403,7 +412,7 @@ void TestAccountStore::idsReplacedByAMergeStillName()
     QCOMPARE(storedLabels(*f.state), QStringLiteral("bob"));
 }
 
-// The merge resets the model and announces the recovery before its write goes out; a change
+// The merge shows its rows and announces the recovery before its write goes out; a change
 // made from a slot of either waits for that write instead of starting a second read.
 void TestAccountStore::changeFromASlotDuringTheMergeWaitsForItsWrite()
 {
@@ -412,7 +421,7 @@ void TestAccountStore::changeFromASlotDuringTheMergeWaitsForItsWrite()
     f.start();
     const Account C{"ID-C", "Varnok", "carol", "MZXW6YTBOI======"};
     bool added = false;
-    connect(f.store.get(), &QAbstractItemModel::modelReset, this, [&] {
+    connect(f.store.get(), &QAbstractItemModel::rowsInserted, this, [&] {
         if (!std::exchange(added, true))
             f.store->add(C);
     });
@@ -422,7 +431,9 @@ void TestAccountStore::changeFromASlotDuringTheMergeWaitsForItsWrite()
     QVERIFY(added);
     QCOMPARE(f.jobs->queued(), 1);
     f.store->finishWrites();
-    QCOMPARE(f.state->calls.count("copy " + Service), 2);
+    // At start, again before writing, and the look before each write (the one the merge makes
+    // and the one for C).
+    QCOMPARE(f.state->calls.count("copy " + Service), 4);
     QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,bob,carol"));
 }
 
@@ -506,7 +517,7 @@ void TestAccountStore::workerKeepsTheApplicationThreadFree()
     std::atomic_int writing = 0;
     std::atomic_int deepest = 0;
     state->beforeCall = [&](const QString &call) {
-        if (!call.startsWith(QStringLiteral("update")))
+        if (!call.startsWith(QStringLiteral("update")) && !call.startsWith(QStringLiteral("add")))
             return 0;
         deepest = std::max(deepest.load(), ++writing);
         prompt.acquire(); // the user has not answered yet

@@ -109,6 +109,7 @@ void TestAccountStoreKeyring::restartKeepsListAndOrder()
 {
     {
         AccountStore store(std::make_unique<SecretServiceItemStore>());
+        store.finishWrites(); // the read at start
         QVERIFY(store.accounts().isEmpty());
         QVERIFY(store.failure().isEmpty()); // a first start says nothing
         for (const Account &account : {C, A, B})
@@ -118,6 +119,7 @@ void TestAccountStoreKeyring::restartKeepsListAndOrder()
         store.rename(C.id, QStringLiteral("Carol"));
     }
     AccountStore again(std::make_unique<SecretServiceItemStore>());
+    again.finishWrites(); // the read at start
     QCOMPARE(labels(again.accounts()), QStringLiteral("Carol, bob, alice"));
     QCOMPARE(again.accounts()[1], B);
     QVERIFY(again.failure().isEmpty());
@@ -127,11 +129,13 @@ void TestAccountStoreKeyring::sameSecretMerges()
 {
     {
         AccountStore store(std::make_unique<SecretServiceItemStore>());
+        store.finishWrites(); // the read at start
         store.add(A);
         store.add(B);
         store.add(Account{"NEW", "Other", "alice again", A.secret});
     }
     AccountStore again(std::make_unique<SecretServiceItemStore>());
+    again.finishWrites(); // the read at start
     QCOMPARE(again.accounts().size(), 2);
     QCOMPARE(again.accounts()[0], (Account{A.id, "Other", "alice again", A.secret}));
 }
@@ -144,6 +148,7 @@ void TestAccountStoreKeyring::bracesInNamesSurviveRestart()
     const Account braced{"ID-R", "{REF:P@I:0}", "{TITLE} {S:Notes} {DT_YEAR}", A.secret};
     {
         AccountStore store(std::make_unique<SecretServiceItemStore>());
+        store.finishWrites(); // the read at start
         store.add(braced);
         store.add(B);
         store.finishWrites();
@@ -153,6 +158,7 @@ void TestAccountStoreKeyring::bracesInNamesSurviveRestart()
         QVERIFY(store.failure().isEmpty());
     }
     AccountStore again(std::make_unique<SecretServiceItemStore>());
+    again.finishWrites(); // the read at start
     QVERIFY(again.failure().isEmpty());
     QCOMPARE(again.accounts().size(), 2);
     QCOMPARE(again.accounts()[0], braced);
@@ -164,6 +170,7 @@ bool TestAccountStoreKeyring::storeTwoThenLock()
 {
     {
         AccountStore store(std::make_unique<SecretServiceItemStore>());
+        store.finishWrites(); // the read at start
         store.add(A);
         store.add(B);
     }
@@ -180,6 +187,7 @@ void TestAccountStoreKeyring::lockedKeyringLosesNothing()
     {
         auto user = refuseNextPrompt();
         AccountStore store(std::make_unique<SecretServiceItemStore>());
+        store.finishWrites(); // the read at start
         QVERIFY(finished(user));
         QSignalSpy failures(&store, &AccountStore::storageFailed);
         QVERIFY(store.accounts().isEmpty());
@@ -199,6 +207,7 @@ void TestAccountStoreKeyring::lockedKeyringLosesNothing()
     relock_ = false;
     QCOMPARE(storedLabels(), QStringLiteral("alice, bob"));
     AccountStore after(std::make_unique<SecretServiceItemStore>());
+    after.finishWrites(); // the read at start
     QCOMPARE(labels(after.accounts()), QStringLiteral("alice, bob"));
 }
 
@@ -209,6 +218,7 @@ void TestAccountStoreKeyring::changeAfterUnlockMergesWithStored()
     QVERIFY(storeTwoThenLock());
     auto user = refuseNextPrompt();
     AccountStore store(std::make_unique<SecretServiceItemStore>());
+    store.finishWrites(); // the read at start
     QVERIFY(finished(user));
     QVERIFY(!store.failure().isEmpty());
 
@@ -233,6 +243,7 @@ void TestAccountStoreKeyring::closedDatabaseIsNeverWrittenOver()
         QSKIP("only KeePassXC closes its database");
     {
         AccountStore store(std::make_unique<SecretServiceItemStore>());
+        store.finishWrites(); // the read at start
         store.add(A);
         store.add(B);
     }
@@ -241,6 +252,7 @@ void TestAccountStoreKeyring::closedDatabaseIsNeverWrittenOver()
     QVERIFY(reopen_);
     {
         AccountStore store(std::make_unique<SecretServiceItemStore>());
+        store.finishWrites(); // the read at start
         QVERIFY(store.accounts().isEmpty());
         QVERIFY(!store.failure().isEmpty());
 
@@ -267,6 +279,7 @@ void TestAccountStoreKeyring::undecodableItemIsBackedUp()
     const QByteArray damaged = R"([{"id":"X","issuer":"I","label":"L"}])"; // no secret
     QVERIFY(KeyringControl::write(Service, damaged));
     AccountStore store(std::make_unique<SecretServiceItemStore>());
+    store.finishWrites(); // the read at start
     QVERIFY(store.accounts().isEmpty());
     QVERIFY(!store.failure().isEmpty());
     QCOMPARE(KeyringControl::read(Service), std::optional<QByteArray>(damaged)); // not yet

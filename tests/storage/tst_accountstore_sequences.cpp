@@ -74,7 +74,7 @@ public:
             return broken + QStringLiteral("\nsteps: ") + trace_.join(QStringLiteral("; "));
         const auto stored = Totp::decodeAccounts(state_->items.value(Service));
         if (!stored || *stored != store_->accounts())
-            return QStringLiteral("the stored list differs from the list on screen\nsteps: ") +
+            return QStringLiteral("the stored list differs from the list on screen %1 / %2 calls %3\nsteps: ").arg(QString::fromUtf8(state_->items.value(Service)), QString::fromUtf8(Totp::encodeAccounts(store_->accounts())), state_->calls.mid(lifetimeStart_).join(u',')) +
                    trace_.join(QStringLiteral("; "));
         return {};
     }

@@ -18,6 +18,7 @@ const QString Service = QStringLiteral("a.service");
 class FixedItemStore final : public SecureItemStore {
 public:
     Copy copyMatching(const QString &) override { return {Success, "stored"}; }
+    Copy peek(const QString &, const QByteArray &) override { return {Success, "stored"}; }
     int update(const QString &, const QByteArray &) override { return Success; }
     int add(const QString &, const QByteArray &) override { return Success; }
     int openDefaultCollection() override { return Success; }
@@ -106,6 +107,7 @@ void TestLoadedItemStore::noStoreAnswersUnavailable()
     QCOMPARE(made, 1);
 
     AccountStore store(std::move(items));
+    store.finishWrites();
     QVERIFY(store.accounts().isEmpty());
     QCOMPARE(store.failure(),
              QStringLiteral("Saved accounts could not be read. They have not been changed."));

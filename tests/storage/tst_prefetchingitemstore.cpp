@@ -48,6 +48,7 @@ void TestPrefetchingItemStore::storeLoadsThroughIt()
     const auto state = itemsHolding({alice});
     AccountStore store(std::make_unique<PrefetchingItemStore>(
         std::make_unique<MemoryItemStore>(state), AccountStore::Service));
+    store.finishWrites();
     QCOMPARE(store.accounts(), QList{alice});
     QVERIFY(store.failure().isEmpty());
     QCOMPARE(state->calls.count("copy " + AccountStore::Service), 1);

@@ -35,6 +35,24 @@ SecureItemStore::Copy MemoryItemStore::copyMatching(const QString &service)
     return {answer(Success), *item};
 }
 
+// Asks nothing of the user, so a locked store stays locked; the version is the content's.
+SecureItemStore::Copy MemoryItemStore::peek(const QString &service,
+                                            const QByteArray &unlessVersion)
+{
+    QList<int> noScript;
+    if (const int status = enter(QStringLiteral("peek ") + service, noScript); status != Success)
+        return {answer(status), {}};
+    if (!state_->hasDefaultCollection)
+        return {answer(NoDefaultCollection), {}};
+    const auto item = state_->items.constFind(service);
+    if (item == state_->items.cend())
+        return {answer(ItemNotFound), {}};
+    const QByteArray version = QByteArray::number(qHash(*item));
+    if (version == unlessVersion)
+        return {answer(Unchanged), {}, version};
+    return {answer(Success), *item, version};
+}
+
 int MemoryItemStore::update(const QString &service, const QByteArray &data)
 {
     if (const int status = enter(QStringLiteral("update ") + service, state_->updateScript);

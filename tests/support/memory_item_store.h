@@ -24,8 +24,8 @@ public:
         // out of sight, and only openDefaultCollection brings them back.
         bool locked = false;
         bool hasDefaultCollection = true;
-        // "copy <service>", "update <service>", "add <service>", "open", in call order, and
-        // the status each call gave.
+        // "copy <service>", "peek <service>", "update <service>", "add <service>", "open", in
+        // call order, and the status each call gave.
         QStringList calls;
         QList<int> statuses;
         // Runs at the start of every call with its entry in `calls`; a status other than 0
@@ -39,6 +39,7 @@ public:
     }
 
     Copy copyMatching(const QString &service) override;
+    Copy peek(const QString &service, const QByteArray &unlessVersion) override;
     int update(const QString &service, const QByteArray &data) override;
     int add(const QString &service, const QByteArray &data) override;
     int openDefaultCollection() override;

@@ -65,6 +65,7 @@ bool render(const Scene &scene, const QDir &folder)
 {
     // The list lives in memory only: the pictures must never depend on, or touch, a keyring.
     AccountStore store(std::make_unique<MemoryItemStore>(itemsHolding(scene.accounts)));
+    store.finishWrites(); // the read at start
     QQuickView view;
     useAppQmlModules(*view.engine());
     view.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});

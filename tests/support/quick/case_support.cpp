@@ -21,6 +21,7 @@ AccountStore *CaseSupport::makeStore(const QVariantList &accounts)
                      map.value("label").toString(), map.value("secret").toString()});
     }
     auto *store = new AccountStore(std::make_unique<MemoryItemStore>(itemsHolding(list)), this);
+    store->finishWrites(); // the read at start
     QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
     return store;
 }
