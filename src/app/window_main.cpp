@@ -10,6 +10,7 @@
 #include "scene_graph.h"
 #include "screen_model.h"
 #include "screen_stream_library.h"
+#include "secret_service_watch.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -26,9 +27,9 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
 {
     QGuiApplication::setDesktopFileName(QStringLiteral("varnok-authenticator"));
     applySceneGraphChoice(chooseSceneGraph(&qEnvironmentVariableIsSet));
-    // The stored list is read while Qt starts and the screens' QML compiles, and is in place
-    // before the window is made, so the first frame shows it. The keyring's libraries load on
-    // that read's thread.
+    // The stored list is read while Qt starts and the screens' QML compiles, so the first frame
+    // usually shows it; the window never waits for it. The keyring's libraries load on that
+    // read's thread.
     auto items = std::make_unique<PrefetchingItemStore>(
         std::make_unique<LoadedItemStore>(&loadKeyringStore), AccountStore::Service);
     std::optional<FontConfigWarmUp> fontConfig(std::in_place);
@@ -44,6 +45,7 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
     QQmlComponent main(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Varnok/App/Main.qml")));
 
     AccountStore store(std::move(items));
+    std::optional<SecretServiceWatch> watch; // started with the first frame
     // A temporary: the links, secrets and all, are gone once handled.
     for (const QString &link : host.takeLinks())
         handleOpenedLink(store, link);
@@ -68,5 +70,26 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
                              window->requestActivate();
                              qunsetenv("XDG_ACTIVATION_TOKEN");
                          });
+
+    // The list follows what other programs store. Some providers announce no change of a
+    // secret, so coming back to the window looks too: the user may have just changed it.
+    QObject::connect(window, &QWindow::activeChanged, &store, [window, &store] {
+        if (window->isActive())
+            store.refreshIfModified();
+    });
+    // After the first frame: subscribing costs the bus a few calls. A change made before the
+    // watch listens is caught by one look once it does.
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(
+        window, &QQuickWindow::frameSwapped, &store,
+        [firstFrame, &watch, &store] {
+            QObject::disconnect(*firstFrame);
+            if (watch)
+                return;
+            watch.emplace();
+            QObject::connect(&*watch, &SecretServiceWatch::changed, &store, &AccountStore::refresh);
+            store.refreshIfModified();
+        },
+        Qt::QueuedConnection);
     return app.exec();
 }

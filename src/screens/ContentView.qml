@@ -133,7 +133,23 @@ Rectangle {
             anchors.top: header.bottom
             anchors.bottom: scan.top
             width: parent.width
-            visible: !root.hasAccounts
+            // Not while the stored list is still being read: it may hold accounts.
+            visible: !root.hasAccounts && !root.store.opening
+        }
+
+        Text {
+            objectName: "opening"
+            anchors.top: header.bottom
+            anchors.topMargin: Theme.gap
+            width: parent.width
+            visible: screenModel.waitingShown && !root.hasAccounts
+            text: qsTr("Opening your accounts…")
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: Theme.calloutSize
+            color: Theme.muted
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         GoldButtonStyle {

@@ -84,8 +84,23 @@ void ScreenModel::setStore(AccountStore *store)
             if (store_->count() == 0)
                 closeFind();
         });
+        connect(store_, &AccountStore::openingChanged, this, [this] { setWaitingShown(false); });
+        if (store_->opening()) {
+            scheduler_(WaitingGraceMilliseconds, [self = QPointer(this), store = store_] {
+                if (self && self->store_ == store && store->opening())
+                    self->setWaitingShown(true);
+            });
+        }
     }
+    if (!store_ || !store_->opening())
+        setWaitingShown(false);
     emit storeChanged();
+}
+
+void ScreenModel::setWaitingShown(bool shown)
+{
+    if (assign(waitingShown_, shown))
+        emit waitingShownChanged();
 }
 
 void ScreenModel::tick(double instant)

@@ -55,6 +55,9 @@ class ScreenModel : public QObject {
     Q_PROPERTY(QAbstractItemModel *shownAccounts READ shownAccounts CONSTANT FINAL)
     Q_PROPERTY(int shownCount READ shownCount NOTIFY shownCountChanged FINAL)
     Q_PROPERTY(QString findSummary READ findSummary NOTIFY findSummaryChanged FINAL)
+    // The store's read at start has taken long enough to say so. A read that answers within
+    // the first moments shows no word of it: the list simply appears.
+    Q_PROPERTY(bool waitingShown READ waitingShown NOTIFY waitingShownChanged FINAL)
 
 public:
     using Clock = std::function<double()>; // seconds since 1970, UTC
@@ -62,6 +65,7 @@ public:
 
     static constexpr int TickMilliseconds = 1000;
     static constexpr int CopiedMilliseconds = 1400;
+    static constexpr int WaitingGraceMilliseconds = 400;
 
     explicit ScreenModel(QObject *parent = nullptr);
     // For tests: a clock and a way of running delayed work that they control.
@@ -97,6 +101,7 @@ public:
     QAbstractItemModel *shownAccounts() { return &shown_; }
     int shownCount() const { return shownCount_; }
     QString findSummary() const;
+    bool waitingShown() const { return waitingShown_; }
 
     // Run by the main screen.
     Q_INVOKABLE void tick(double instant);
@@ -161,6 +166,7 @@ public:
     Q_INVOKABLE void cancelRemove();
 
 signals:
+    void waitingShownChanged();
     void storeChanged();
     void nowChanged();
     void accountNameChanged();
@@ -182,6 +188,7 @@ signals:
     void accountAdded(int row);
 
 private:
+    void setWaitingShown(bool shown);
     std::optional<Totp::Account> accountWithId(const QString &id) const;
     // Adds the link that `text` holds from its first "otpauth://" on; false when there is
     // none or it is refused.
@@ -207,6 +214,7 @@ private:
     QString accountName_;
     QString setupKey_;
     QString error_;
+    bool waitingShown_ = false;
     QString storageFailure_; // the store's message last shown in error_
     QString scanNotice_;
     bool scanning_ = false;

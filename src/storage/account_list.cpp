@@ -29,8 +29,7 @@ QList<Totp::Account> merged(QList<Totp::Account> first, const QList<Totp::Accoun
 }
 
 QList<Totp::Account> rebased(const QList<Totp::Account> &base, QList<Totp::Account> stored,
-                             const QList<Totp::Account> &ours,
-                             QHash<QString, QString> *renamedIds)
+                             const QList<Totp::Account> &ours, QHash<QString, QString> *renamedIds)
 {
     for (const Totp::Account &was : base) {
         if (indexOfSecret(ours, was.secret) < 0) {
@@ -41,8 +40,8 @@ QList<Totp::Account> rebased(const QList<Totp::Account> &base, QList<Totp::Accou
     QList<Totp::Account> changedHere;
     for (const Totp::Account &account : ours) {
         const qsizetype was = indexOfSecret(base, account.secret);
-        const bool changed = was < 0 || base[was].label != account.label ||
-                             base[was].issuer != account.issuer;
+        const bool changed =
+            was < 0 || base[was].label != account.label || base[was].issuer != account.issuer;
         if (changed) {
             changedHere.append(account);
         } else if (const qsizetype index = indexOfSecret(stored, account.secret);

@@ -278,6 +278,12 @@ void AccountStore::refreshed(SecureItemStore::Copy copy)
 void AccountStore::takeChangedElsewhere(QList<Totp::Account> stored)
 {
     if (!unsaved_ && !dirty_) {
+        // An account stored again under a new id is still the one a sheet may be open on.
+        for (const Totp::Account &account : accounts_) {
+            const qsizetype index = AccountList::indexOfSecret(stored, account.secret);
+            if (index >= 0 && stored[index].id != account.id)
+                renamedIds_.insert(account.id, stored[index].id);
+        }
         show(std::move(stored));
         return;
     }

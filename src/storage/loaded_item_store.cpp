@@ -17,8 +17,7 @@ SecureItemStore::Copy LoadedItemStore::copyMatching(const QString &service)
     return store ? store->copyMatching(service) : Copy{Unavailable, {}};
 }
 
-SecureItemStore::Copy LoadedItemStore::peek(const QString &service,
-                                            const QByteArray &unlessVersion)
+SecureItemStore::Copy LoadedItemStore::peek(const QString &service, const QByteArray &unlessVersion)
 {
     SecureItemStore *store = items();
     return store ? store->peek(service, unlessVersion) : Copy{Unavailable, {}};

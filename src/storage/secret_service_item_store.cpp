@@ -1,5 +1,7 @@
 #include "secret_service_item_store.h"
 
+#include <QDateTime>
+
 #include <functional>
 
 // Qt's "signals" keyword would rewrite a field name in the GIO headers.
@@ -213,14 +215,19 @@ public:
     }
 
     // The item's path and the time of its last change. Some providers announce no change of
-    // a secret (gnome-keyring 42 does not), but they do move its Modified property.
+    // a secret (gnome-keyring 42 does not), but they do move its Modified property. It counts
+    // whole seconds, so a version from the second of a change, or the one before, is none: a
+    // second change in that second would not show.
     QByteArray versionOf(const char *path)
     {
         const VariantPtr modified =
             property(path, "org.freedesktop.Secret.Item", "Modified", G_VARIANT_TYPE_UINT64);
         if (!modified)
             return {};
-        return QByteArray(path) + ' ' + QByteArray::number(g_variant_get_uint64(modified.get()));
+        const quint64 seconds = g_variant_get_uint64(modified.get());
+        if (seconds + 1 >= quint64(QDateTime::currentSecsSinceEpoch()))
+            return {};
+        return QByteArray(path) + ' ' + QByteArray::number(seconds);
     }
 
     // The default collection's state after the provider's prompt had its chance to unlock it.

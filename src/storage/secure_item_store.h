@@ -18,7 +18,7 @@ public:
     static constexpr int NoDefaultCollection = -25307; // none made yet, or its database closed
     static constexpr int Locked = -25308;              // stays locked: the unlock was refused
     static constexpr int Failed = -26276;              // any other error
-    static constexpr int Unchanged = 1;                 // peek(): still the version given
+    static constexpr int Unchanged = 1;                // peek(): still the version given
 
     struct Copy {
         int status;

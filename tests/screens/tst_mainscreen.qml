@@ -29,6 +29,26 @@ ScreenTestCase {
         compare(model.error, refusal);
     }
 
+    // While the stored list is read (a provider's unlock prompt is up), the list's place says
+    // so, calmly, and the buttons work; once read, the list takes its place.
+    function test_opening() {
+        const store = CaseSupport.makeOpeningStore([alice]);
+        const view = makeViewOver(store);
+        const opening = findChild(view, "opening");
+        verify(!findChild(view, "qrMark").visible, "no empty state over a list not yet read");
+        tryVerify(() => opening.visible, 5000);
+        compare(opening.text, "Opening your accounts…");
+        compare(opening.Accessible.role, Accessible.StaticText);
+        verify(findChild(view, "scan").enabled);
+        verify(Fixtures.shownTexts(view).includes("Enter a setup key"));
+
+        CaseSupport.answerRead(store);
+        verify(!opening.visible);
+        compare(store.count, 1);
+        verify(findChild(view, "list").visible);
+        verify(!findChild(view, "qrMark").visible);
+    }
+
     function test_header_and_content_data() {
         return [
             { tag: "no accounts", accounts: [], hint: "Scan the code on the computer" },

@@ -1,3 +1,4 @@
+#include "manual_item_store_jobs.h"
 #include "memory_item_store.h"
 #include "qr_frames.h"
 #include "scanner_controller.h"
@@ -134,6 +135,8 @@ private slots:
     void refusalStaysUntilAddOrClose();
     void storeMessagesLandInError();
     void failureBeforeTheScreenListensIsShown();
+    void waitingLineOnlyForASlowRead_data();
+    void waitingLineOnlyForASlowRead();
     void scanFound_data();
     void scanFound();
     void intake_data();
@@ -646,6 +649,43 @@ void TestScreenModel::storeMessagesLandInError()
     store.finishWrites();
     QCOMPARE(model.error(), QString());
     QCOMPARE(Totp::decodeAccounts(items->items.value(AccountStore::Service))->size(), 2);
+}
+
+// The list's place says that the accounts are being opened only once the read has taken a
+// moment: a read that answers sooner shows nothing of it, so nothing flickers.
+void TestScreenModel::waitingLineOnlyForASlowRead_data()
+{
+    QTest::addColumn<bool>("answeredFirst");
+    QTest::newRow("answered within the moment") << true;
+    QTest::newRow("still waiting after it") << false;
+}
+
+void TestScreenModel::waitingLineOnlyForASlowRead()
+{
+    QFETCH(bool, answeredFirst);
+    auto jobs =
+        std::make_unique<ManualItemStoreJobs>(std::make_unique<MemoryItemStore>(itemsHolding({A})));
+    ManualItemStoreJobs *read = jobs.get();
+    AccountStore store(std::move(jobs));
+    QList<std::pair<int, std::function<void()>>> scheduled;
+    ScreenModel model(
+        &store, [] { return 0.0; },
+        [&](int ms, std::function<void()> task) {
+            scheduled.append({ms, std::move(task)});
+        });
+    QSignalSpy shown(&model, &ScreenModel::waitingShownChanged);
+    QVERIFY(!model.waitingShown());
+    QCOMPARE(scheduled.size(), 1);
+    QCOMPARE(scheduled.front().first, ScreenModel::WaitingGraceMilliseconds);
+
+    if (answeredFirst)
+        read->finish();
+    scheduled.front().second();
+    QCOMPARE(model.waitingShown(), !answeredFirst);
+    read->finish();
+    QVERIFY(!model.waitingShown());
+    QCOMPARE(shown.size(), answeredFirst ? 0 : 2);
+    QCOMPARE(store.count(), 1);
 }
 
 // A link given at start is added before the screen listens; a failed save of it must still

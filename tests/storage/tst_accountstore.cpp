@@ -24,6 +24,8 @@ const Account B{"ID-B", "Varnok", "bob", "GEZDGNBVGY3TQOJQ"};
 const QString ReadFailure =
     QStringLiteral("Saved accounts could not be read. They have not been changed.");
 const QString SaveFailure = QStringLiteral("This change could not be saved on this device.");
+const QString DeletedElsewhere = QStringLiteral(
+    "Another program removed these accounts from this device. Your next change saves them again.");
 constexpr int Other = SecureItemStore::Locked;
 constexpr int Missing = SecureItemStore::ItemNotFound;
 
@@ -113,6 +115,11 @@ private slots:
     void backupNeverReplacesABackup();
     void workerKeepsTheApplicationThreadFree();
     void pendingWritesFinishBeforeTheStoreGoes();
+    void changesMadeWhileOpeningWaitForTheRead();
+    void refreshFollowsTheStore_data();
+    void refreshFollowsTheStore();
+    void writeAfterAChangeElsewhereKeepsBoth_data();
+    void writeAfterAChangeElsewhereKeepsBoth();
 };
 
 void TestAccountStore::loadAndFirstWrite_data()
@@ -148,8 +155,7 @@ void TestAccountStore::loadAndFirstWrite_data()
 
     // First start: no item.
     QTest::newRow("none; add ok") << "" << L{} << L{} << L{} << "bob"
-                                  << "bob" << QStringList{copy, copy, add} << QStringList{}
-                                  << L{};
+                                  << "bob" << QStringList{copy, copy, add} << QStringList{} << L{};
     QTest::newRow("none; add fails")
         << "" << L{} << L{} << L{Other} << "bob"
         << "<none>" << QStringList{copy, copy, add} << QStringList{SaveFailure} << L{};
@@ -170,8 +176,7 @@ void TestAccountStore::loadAndFirstWrite_data()
     // The item could not be read at start: read again before the first write.
     QTest::newRow("unreadable, then read: stored first")
         << "A" << L{Other} << L{} << L{} << "alice,bob"
-        << "alice,bob" << QStringList{copy, copy, copy, update} << QStringList{ReadFailure}
-        << L{};
+        << "alice,bob" << QStringList{copy, copy, copy, update} << QStringList{ReadFailure} << L{};
     QTest::newRow("unreadable, still unreadable: nothing written")
         << "A" << L{Other, Other} << L{} << L{} << "bob"
         << "alice" << QStringList{copy, copy} << QStringList{ReadFailure, SaveFailure} << L{};
@@ -186,8 +191,7 @@ void TestAccountStore::loadAndFirstWrite_data()
         << QStringList{ReadFailure} << L{};
     QTest::newRow("unreadable, then read; update fails")
         << "A" << L{Other} << L{Other} << L{} << "alice,bob"
-        << "alice" << QStringList{copy, copy, copy, update}
-        << QStringList{ReadFailure, SaveFailure}
+        << "alice" << QStringList{copy, copy, copy, update} << QStringList{ReadFailure, SaveFailure}
         << L{};
 
     // No default collection at start (a password manager with its database closed): before
@@ -197,8 +201,7 @@ void TestAccountStore::loadAndFirstWrite_data()
     QTest::newRow("no collection, then opened: stored first")
         << "A" << L{NoCollection, NoCollection} << L{} << L{} << "alice,bob"
         << "alice,bob" << QStringList{copy, copy, open, copy, copy, update}
-        << QStringList{ReadFailure}
-        << L{};
+        << QStringList{ReadFailure} << L{};
     QTest::newRow("no collection, opening refused: nothing written")
         << "A" << L{NoCollection, NoCollection} << L{} << L{} << "bob"
         << "alice" << QStringList{copy, copy, open} << QStringList{ReadFailure, SaveFailure}
@@ -553,6 +556,137 @@ void TestAccountStore::pendingWritesFinishBeforeTheStoreGoes()
         store.add(B);
     }
     QCOMPARE(storedLabels(*state), QStringLiteral("alice,bob"));
+}
+
+// The read at start may wait on an unlock prompt: the store answers at once, an account added
+// meanwhile shows, and nothing is written before the read has answered.
+void TestAccountStore::changesMadeWhileOpeningWaitForTheRead()
+{
+    Fixture f({A});
+    f.start(false);
+    QVERIFY(f.store->opening());
+    QSignalSpy opened(f.store.get(), &AccountStore::openingChanged);
+    f.store->add(B);
+    QCOMPARE(labels(f.store->accounts()), QStringList{"bob"});
+    QCOMPARE(f.jobs->queued(), 1); // only the read
+    f.jobs->runNext();
+    f.jobs->deliverNext();
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(!f.store->opening());
+    QCOMPARE(labels(f.store->accounts()), (QStringList{"alice", "bob"}));
+    f.store->finishWrites();
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,bob"));
+}
+
+using Outside = std::function<void(State &)>;
+
+// What another program does to the item while the app runs, what the app shows after it
+// looked again (having written nothing), and what is stored after the user's next change.
+void TestAccountStore::refreshFollowsTheStore_data()
+{
+    QTest::addColumn<Outside>("outside");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("storedAfterChange");
+    QTest::addColumn<int>("backupsAfterChange");
+
+    const Account renamed{"ID-A", "ACME", "Alice at work", A.secret};
+    QTest::newRow("an account added") << Outside([](State &s) {
+        s.items.insert(Service, Totp::encodeAccounts({A, B}));
+    }) << "alice,bob" << QString() << "alice,bob,carol"
+                                      << 0;
+    QTest::newRow("an account renamed")
+        << Outside([=](State &s) { s.items.insert(Service, Totp::encodeAccounts({renamed})); })
+        << "Alice at work" << QString() << "Alice at work,carol" << 0;
+    QTest::newRow("the list emptied")
+        << Outside([](State &s) { s.items.insert(Service, Totp::encodeAccounts({})); }) << ""
+        << QString() << "carol" << 0;
+    // The item deleted: what the user sees is what they have, and goes back in.
+    QTest::newRow("the item deleted") << Outside([](State &s) { s.items.remove(Service); })
+                                      << "alice" << DeletedElsewhere << "alice,carol" << 0;
+    QTest::newRow("damaged") << Outside([](State &s) { s.items.insert(Service, "not a list"); })
+                             << "alice" << ReadFailure << "alice,carol" << 1;
+    // Not readable now: nothing changes and nothing is said.
+    QTest::newRow("locked") << Outside([](State &s) { s.locked = true; }) << "alice" << QString()
+                            << "alice,carol" << 0;
+    QTest::newRow("database closed") << Outside([](State &s) { s.hasDefaultCollection = false; })
+                                     << "alice" << QString() << "alice,carol" << 0;
+    QTest::newRow("nothing") << Outside([](State &) {}) << "alice" << QString() << "alice,carol"
+                             << 0;
+}
+
+void TestAccountStore::refreshFollowsTheStore()
+{
+    QFETCH(Outside, outside);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    QFETCH(QString, storedAfterChange);
+    QFETCH(int, backupsAfterChange);
+
+    Fixture f({A});
+    f.start();
+    outside(*f.state);
+    const QByteArray storedBefore = f.state->items.value(Service);
+    const qsizetype callsBefore = f.state->calls.size();
+    f.store->refresh();
+    f.store->finishWrites();
+    QCOMPARE(labels(f.store->accounts()).join(u','), shown);
+    QCOMPARE(f.store->failure(), message);
+    QCOMPARE(f.state->calls.mid(callsBefore), QStringList{"peek " + Service});
+    QCOMPARE(f.state->items.value(Service), storedBefore);
+
+    // The provider is healthy again when the user next changes something.
+    f.state->locked = false;
+    f.state->hasDefaultCollection = true;
+    const Account C{"ID-C", "Varnok", "carol", "MZXW6YTBOI======"};
+    f.store->add(C);
+    f.store->finishWrites();
+    QCOMPARE(storedLabels(*f.state), storedAfterChange);
+    QCOMPARE(labels(f.store->accounts()).join(u','), storedAfterChange);
+    QCOMPARE(backups(*f.state).size(), backupsAfterChange);
+    QCOMPARE(f.store->failure(), QString());
+}
+
+// Another program writes between this run's read and its write: the write does not go over
+// it; this run's change is made again on what is stored.
+void TestAccountStore::writeAfterAChangeElsewhereKeepsBoth_data()
+{
+    QTest::addColumn<QList<Account>>("before");
+    QTest::addColumn<std::function<void(AccountStore &)>>("change");
+    QTest::addColumn<QList<Account>>("elsewhere");
+    QTest::addColumn<QString>("stored");
+
+    const Account C{"ID-C", "Varnok", "carol", "MZXW6YTBOI======"};
+    const Account D{"ID-D", "Varnok", "dave", "KRUGKIDROVUWG2ZA"};
+    using Change = std::function<void(AccountStore &)>;
+    QTest::newRow("added here and there") << QList{A} << Change([=](AccountStore &s) { s.add(B); })
+                                          << QList{A, C} << "alice,carol,bob";
+    QTest::newRow("removed here, added there")
+        << QList{A, B} << Change([](AccountStore &s) { s.remove(A.id); }) << QList{A, B, C}
+        << "bob,carol";
+    QTest::newRow("renamed here, removed there: the edit stays")
+        << QList{A, B} << Change([](AccountStore &s) { s.rename(A.id, "Alice"); }) << QList{B}
+        << "bob,Alice";
+    QTest::newRow("added here, removed there: the other stays removed")
+        << QList{A, B} << Change([=](AccountStore &s) { s.add(D); }) << QList{B} << "bob,dave";
+    QTest::newRow("the same account added on both sides")
+        << QList{A} << Change([=](AccountStore &s) { s.add(C); }) << QList{A, C} << "alice,carol";
+}
+
+void TestAccountStore::writeAfterAChangeElsewhereKeepsBoth()
+{
+    QFETCH(QList<Account>, before);
+    QFETCH(std::function<void(AccountStore &)>, change);
+    QFETCH(QList<Account>, elsewhere);
+    QFETCH(QString, stored);
+
+    Fixture f(before);
+    f.start();
+    change(*f.store);
+    f.state->items.insert(Service, Totp::encodeAccounts(elsewhere));
+    f.store->finishWrites();
+    QCOMPARE(storedLabels(*f.state), stored);
+    QCOMPARE(labels(f.store->accounts()).join(u','), stored);
 }
 
 QTEST_GUILESS_MAIN(TestAccountStore)

@@ -7,12 +7,13 @@
 
 #include <random>
 
-// Random sequences of what a user and a provider do to the account store, replayable by seed:
-// changes, links at start, restarts, a provider that locks, closes its database, fails calls
-// or hands back a damaged item, and store calls whose results arrive at any later point.
-// After every step: no account the store reported saved is lost unless the user removed it,
-// nothing stored before a failed read is lost, and no write goes out while a read is
-// unresolved.
+// Random sequences of what a user, a provider and other programs do to the account store,
+// replayable by seed: changes, links at start, restarts, a provider that locks, closes its
+// database, fails calls or hands back a damaged item, another program writing, deleting or
+// damaging the item while the app runs (each announced, or seen when the window is next
+// activated), and store calls whose results arrive at any later point. After every step: no
+// stored account is lost unless the user removed it (saved by the app, there before it
+// started, or stored by another program), and no write goes out while a read is unresolved.
 using Totp::Account;
 using State = MemoryItemStore::State;
 
@@ -58,6 +59,7 @@ public:
         start();
         for (int step = 0; step < StepsPerSequence; ++step) {
             act();
+            forgetSheetsOnAccountsGone();
             if (const QString broken = check(); !broken.isEmpty())
                 return broken + QStringLiteral("\nsteps: ") + trace_.join(QStringLiteral("; "));
         }
@@ -74,7 +76,7 @@ public:
             return broken + QStringLiteral("\nsteps: ") + trace_.join(QStringLiteral("; "));
         const auto stored = Totp::decodeAccounts(state_->items.value(Service));
         if (!stored || *stored != store_->accounts())
-            return QStringLiteral("the stored list differs from the list on screen %1 / %2 calls %3\nsteps: ").arg(QString::fromUtf8(state_->items.value(Service)), QString::fromUtf8(Totp::encodeAccounts(store_->accounts())), state_->calls.mid(lifetimeStart_).join(u',')) +
+            return QStringLiteral("the stored list differs from the list on screen\nsteps: ") +
                    trace_.join(QStringLiteral("; "));
         return {};
     }
@@ -133,6 +135,7 @@ private:
     {
         const Account account = newAccount(pick(Secrets));
         store_->add(account);
+        removedHere_.remove(account.secret);
         // What the user now sees under this secret, with the id a sheet would hold.
         for (const Account &shown : store_->accounts()) {
             if (shown.secret == account.secret)
@@ -146,7 +149,9 @@ private:
     {
         if (held_.isEmpty())
             return;
-        const QString id = pick(held_.keys());
+        QStringList ids = held_.keys();
+        ids.sort(); // the same pick for a seed in every run, whatever the hash's order
+        const QString id = pick(ids);
         const QString secret = held_.value(id);
         const bool shown = secretsOf(store_->accounts()).contains(secret);
         if (removing) {
@@ -154,6 +159,7 @@ private:
             store_->remove(id);
             const QSet<QString> gone = before - secretsOf(store_->accounts());
             mustKeep_ -= gone;
+            removedHere_ |= gone;
             // A sheet on a removed account has nothing left to act on.
             for (auto it = held_.begin(); it != held_.end();)
                 it = gone.contains(it.value()) ? held_.erase(it) : std::next(it);
@@ -175,7 +181,7 @@ private:
 
     void act()
     {
-        const int choice = std::uniform_int_distribution(0, 99)(random_);
+        const int choice = std::uniform_int_distribution(0, 109)(random_);
         if (choice < 18) {
             add();
         } else if (choice < 26) {
@@ -204,10 +210,66 @@ private:
             trace_.append(QStringLiteral("faults %1").arg(faultRate_));
         } else if (choice < 93) {
             restart();
-        } else {
+        } else if (choice < 100) {
             jobs_->finish();
             trace_.append(QStringLiteral("finish"));
+        } else if (choice < 107) {
+            elsewhere(choice);
+        } else if (choice < 109) {
+            store_->refreshIfModified();
+            trace_.append(QStringLiteral("activated"));
+        } else {
+            store_->refresh();
+            trace_.append(QStringLiteral("announced"));
         }
+    }
+
+    // A sheet or dialog open on an account that another program's change took off the screen
+    // has nothing left to act on, even if that program stores the secret again later.
+    void forgetSheetsOnAccountsGone()
+    {
+        const QSet<QString> shown = secretsOf(store_->accounts());
+        for (auto it = held_.begin(); it != held_.end();)
+            it = shown.contains(it.value()) ? std::next(it) : held_.erase(it);
+    }
+
+    // Another program changes the item while the app runs, with the provider unlocked.
+    void elsewhere(int choice)
+    {
+        if (state_->locked || !state_->hasDefaultCollection)
+            return;
+        const QByteArray before = state_->items.value(Service);
+        if (choice < 104) {
+            QList<Account> list;
+            for (const QString &secret : Secrets) {
+                if (chance(0.5))
+                    list.append(newAccount(secret));
+            }
+            state_->items.insert(Service, Totp::encodeAccounts(list));
+            // What it stored is the user's now, but for what the user removed in the app and
+            // the other program wrote back from an older copy.
+            const QSet<QString> shown = secretsOf(store_->accounts());
+            mustKeep_.clear();
+            for (const QString &secret : secretsOf(list)) {
+                if (shown.contains(secret) || !removedHere_.contains(secret))
+                    mustKeep_.insert(secret);
+            }
+            trace_.append(QStringLiteral("written elsewhere"));
+        } else if (choice < 106) {
+            state_->items.remove(Service);
+            mustKeep_.clear();
+            trace_.append(QStringLiteral("deleted elsewhere"));
+        } else {
+            const QByteArray damaged = "damaged elsewhere " + QByteArray::number(trace_.size());
+            state_->items.insert(Service, damaged);
+            damaged_.append(damaged);
+            mustKeep_.clear();
+            trace_.append(QStringLiteral("damaged elsewhere"));
+        }
+        damaged_.removeAll(before); // replaced by the other program, not by the app
+        // The provider announces most changes; the rest are seen on the window's activation.
+        if (chance(0.7))
+            store_->refresh();
     }
 
     void restart()
@@ -272,6 +334,7 @@ private:
     ManualItemStoreJobs *jobs_ = nullptr;
     std::unique_ptr<AccountStore> store_;
     QSet<QString> mustKeep_;       // secrets stored before, or reported saved since
+    QSet<QString> removedHere_;    // secrets the user removed in the app, not added since
     QHash<QString, QString> held_; // ids a sheet or dialog may hold -> the secret they named
     QList<QByteArray> damaged_;    // damaged items planted while the app was closed
     qsizetype lifetimeStart_ = 0;  // the first call of the running store

@@ -36,8 +36,7 @@ SecureItemStore::Copy MemoryItemStore::copyMatching(const QString &service)
 }
 
 // Asks nothing of the user, so a locked store stays locked; the version is the content's.
-SecureItemStore::Copy MemoryItemStore::peek(const QString &service,
-                                            const QByteArray &unlessVersion)
+SecureItemStore::Copy MemoryItemStore::peek(const QString &service, const QByteArray &unlessVersion)
 {
     QList<int> noScript;
     if (const int status = enter(QStringLiteral("peek ") + service, noScript); status != Success)

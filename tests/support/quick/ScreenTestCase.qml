@@ -19,8 +19,12 @@ VarnokTestCase {
     // The main screen over a store of its own holding `accounts` (each with id, issuer, label
     // and secret), laid out. It goes at the end of the test function.
     function makeView(accounts) {
+        return makeViewOver(CaseSupport.makeStore(accounts));
+    }
+
+    function makeViewOver(store) {
         const view = createTemporaryObject(contentView, root, {
-            store: CaseSupport.makeStore(accounts), width: root.width, height: root.height
+            store: store, width: root.width, height: root.height
         });
         verify(view);
         settle();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "account_store.h"
+#include "manual_item_store_jobs.h"
+
+#include <QHash>
 
 #include <QObject>
 #include <QQuickItem>
@@ -23,4 +26,11 @@ public:
     // A store over in-memory items holding `accounts`, each with id, issuer, label and secret.
     // It lives as long as this engine.
     Q_INVOKABLE AccountStore *makeStore(const QVariantList &accounts);
+    // The same, with its read at start left waiting (a provider's unlock prompt) until
+    // answerRead().
+    Q_INVOKABLE AccountStore *makeOpeningStore(const QVariantList &accounts);
+    Q_INVOKABLE void answerRead(AccountStore *store);
+
+private:
+    QHash<AccountStore *, ManualItemStoreJobs *> waiting_;
 };
