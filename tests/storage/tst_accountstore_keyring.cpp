@@ -1,6 +1,8 @@
 #include "account_store.h"
 #include "keyring_control.h"
 #include "secret_service_item_store.h"
+#include "secret_service_watch.h"
+#include "stored_list_calls.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +26,10 @@ private slots:
     void changeAfterUnlockMergesWithStored();
     void closedDatabaseIsNeverWrittenOver();
     void undecodableItemIsBackedUp();
+    void openingWaitsForNobody();
+    void followsChangesElsewhere();
+    void deletedElsewhereKeepsTheList();
+    void unlockedElsewhereShowsTheList();
 
 private:
     bool storeTwoThenLock();
@@ -292,6 +298,143 @@ void TestAccountStoreKeyring::undecodableItemIsBackedUp()
     QCOMPARE(backups.size(), 1);
     QVERIFY(backups.front().startsWith(Service + QStringLiteral(".backup-")));
     QCOMPARE(KeyringControl::read(backups.front()), std::optional<QByteArray>(damaged));
+}
+
+namespace {
+
+const QString ReadFailure =
+    QStringLiteral("Saved accounts could not be read. They have not been changed.");
+
+// A store that looks again whenever the Secret Service announces a change, as the app's does.
+struct FollowingStore {
+    AccountStore store{std::make_unique<SecretServiceItemStore>()};
+    SecretServiceWatch watch;
+    QSignalSpy saved{&store, &AccountStore::saved};
+
+    FollowingStore()
+    {
+        store.finishWrites(); // the read at start
+        QObject::connect(&watch, &SecretServiceWatch::changed, &store, &AccountStore::refresh);
+    }
+    // Gives announcements time to arrive, then waits for the looks they started.
+    void settle()
+    {
+        QTest::qWait(500);
+        store.finishWrites();
+    }
+};
+
+} // namespace
+
+// The read at start runs while the window shows: a provider that keeps it waiting (stopped
+// here, or KeePassXC's unlock dialog) leaves the store answering, and the list comes in once
+// the provider answers.
+void TestAccountStoreKeyring::openingWaitsForNobody()
+{
+    {
+        AccountStore store(std::make_unique<SecretServiceItemStore>());
+        store.add(A);
+        store.add(B);
+    }
+    QVERIFY(KeyringControl::pauseService());
+    {
+        AccountStore store(std::make_unique<SecretServiceItemStore>());
+        QVERIFY(store.opening());
+        QTest::qWait(300); // the event loop turns meanwhile
+        QVERIFY(store.opening());
+        QVERIFY(KeyringControl::resumeService());
+        QTRY_VERIFY_WITH_TIMEOUT(!store.opening(), 30'000);
+        QCOMPARE(labels(store.accounts()), QStringLiteral("alice, bob"));
+    }
+    if (!isKeePassXC())
+        return; // gnome-keyring has no display here for its prompt
+    relock_ = KeyringControl::lock();
+    QVERIFY(relock_);
+    auto user = KeyringControl::answerPrompt();
+    AccountStore store(std::make_unique<SecretServiceItemStore>());
+    QVERIFY(store.opening());
+    QVERIFY(user.finish());
+    relock_ = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!store.opening(), 30'000);
+    QCOMPARE(labels(store.accounts()), QStringLiteral("alice, bob"));
+    QVERIFY(store.failure().isEmpty());
+}
+
+// Another program stores a list while the app runs: in place, as the restore tool does
+// (KeePassXC announces it; gnome-keyring does not, and the app looks when its window is
+// activated), then as a new item after deleting the old one (announced by both). Following
+// writes nothing.
+void TestAccountStoreKeyring::followsChangesElsewhere()
+{
+    QVERIFY(KeyringControl::write(Service, Totp::encodeAccounts({A})));
+    FollowingStore app;
+    QVERIFY(app.watch.listening());
+    QCOMPARE(labels(app.store.accounts()), QStringLiteral("alice"));
+
+    SecretServiceItemStore restoreTool;
+    QCOMPARE(StoredListCalls::write(restoreTool, Service, Totp::encodeAccounts({A, B})),
+             SecureItemStore::Success);
+    if (!isKeePassXC())
+        app.store.refreshIfModified(); // the window activated
+    QTRY_COMPARE(labels(app.store.accounts()), QStringLiteral("alice, bob"));
+
+    QVERIFY(KeyringControl::clearAll());
+    QVERIFY(KeyringControl::write(Service, Totp::encodeAccounts({C})));
+    QTRY_COMPARE(labels(app.store.accounts()), QStringLiteral("carol"));
+    QCOMPARE(app.store.accounts().front().secret, C.secret);
+    app.settle();
+    QVERIFY(app.store.failure().isEmpty());
+    QCOMPARE(app.saved.size(), 0);
+    QCOMPARE(storedLabels(), QStringLiteral("carol"));
+}
+
+// The item deleted by another program while the app holds accounts: they stay on screen, the
+// user is told, nothing is written until the user changes something, and then all of it is.
+void TestAccountStoreKeyring::deletedElsewhereKeepsTheList()
+{
+    QVERIFY(KeyringControl::write(Service, Totp::encodeAccounts({A, B})));
+    FollowingStore app;
+    QVERIFY(KeyringControl::clearAll());
+    QTRY_COMPARE(app.store.failure(),
+                 QStringLiteral("Another program removed these accounts from this device. Your "
+                                "next change saves them again."));
+    app.settle();
+    QCOMPARE(labels(app.store.accounts()), QStringLiteral("alice, bob"));
+    QCOMPARE(KeyringControl::read(Service), std::nullopt);
+    QCOMPARE(app.saved.size(), 0);
+
+    app.store.add(C);
+    app.store.finishWrites();
+    QCOMPARE(storedLabels(), QStringLiteral("alice, bob, carol"));
+    QVERIFY(app.store.failure().isEmpty());
+}
+
+// Locked at start and unlocked later, by the user elsewhere: the list appears without a
+// restart. Locked and unlocked again while the app runs, it writes nothing, shorter or not.
+void TestAccountStoreKeyring::unlockedElsewhereShowsTheList()
+{
+    QVERIFY(storeTwoThenLock());
+    auto user = refuseNextPrompt();
+    FollowingStore app;
+    QVERIFY(finished(user));
+    QVERIFY(app.store.accounts().isEmpty());
+    QCOMPARE(app.store.failure(), ReadFailure);
+
+    QVERIFY(KeyringControl::unlock());
+    relock_ = false;
+    QTRY_COMPARE_WITH_TIMEOUT(labels(app.store.accounts()), QStringLiteral("alice, bob"), 15'000);
+    QVERIFY(app.store.failure().isEmpty());
+
+    relock_ = KeyringControl::lock();
+    QVERIFY(relock_);
+    app.settle();
+    QCOMPARE(labels(app.store.accounts()), QStringLiteral("alice, bob"));
+    QVERIFY(KeyringControl::unlock());
+    relock_ = false;
+    app.settle();
+    QCOMPARE(labels(app.store.accounts()), QStringLiteral("alice, bob"));
+    QCOMPARE(app.saved.size(), 0);
+    QCOMPARE(storedLabels(), QStringLiteral("alice, bob"));
 }
 
 QTEST_GUILESS_MAIN(TestAccountStoreKeyring)

@@ -40,6 +40,9 @@ private slots:
     void openDefaultCollection();
     void noDatabaseOpenIsNoDefaultCollection();
     void missingServiceIsUnavailable();
+    void peekNeverPrompts_data();
+    void peekNeverPrompts();
+    void peekSkipsOnlyAnUnchangedItem();
 
 private:
     // A store call during which the provider's unlock prompt is refused.
@@ -274,6 +277,52 @@ void TestSecretService::missingServiceIsUnavailable()
 
     QVERIFY(KeyringControl::unlock());
     QCOMPARE(KeyringControl::read(Service), QByteArray("kept"));
+}
+
+void TestSecretService::peekNeverPrompts_data()
+{
+    QTest::addColumn<bool>("planted");
+    QTest::newRow("item stored") << true;
+    QTest::newRow("no item") << false;
+}
+
+// A look at the item while the collection is locked answers at once, with no prompt for the
+// user (it would wait on KeePassXC's dialog) and never "no item".
+void TestSecretService::peekNeverPrompts()
+{
+    QFETCH(bool, planted);
+    if (planted)
+        QVERIFY(KeyringControl::write(Service, "kept"));
+    QCOMPARE(store_.peek(Service, {}).status,
+             planted ? SecureItemStore::Success : SecureItemStore::ItemNotFound);
+    restoreService_ = true;
+    QVERIFY(KeyringControl::lock());
+    const auto copy = store_.peek(Service, {});
+    QCOMPARE(copy.status, SecureItemStore::Locked);
+    QVERIFY(copy.data.isEmpty());
+}
+
+// The item's version stands for its secret: a look with it skips the secret while nothing
+// changed, and reads a change made in place (which gnome-keyring announces nowhere), even in
+// the same second.
+void TestSecretService::peekSkipsOnlyAnUnchangedItem()
+{
+    QVERIFY(KeyringControl::write(Service, "one"));
+    const auto fresh = store_.peek(Service, {});
+    QCOMPARE(fresh.status, SecureItemStore::Success);
+    QVERIFY2(fresh.version.isEmpty(), "a version from the second of a change is none");
+    QTest::qWait(2100); // Modified counts whole seconds
+    const auto settled = store_.peek(Service, {});
+    QCOMPARE(settled.data, QByteArray("one"));
+    QVERIFY(!settled.version.isEmpty());
+
+    const auto same = store_.peek(Service, settled.version);
+    QCOMPARE(same.status, SecureItemStore::Unchanged);
+    QVERIFY(same.data.isEmpty());
+    QCOMPARE(store_.update(Service, "two"), SecureItemStore::Success);
+    const auto changed = store_.peek(Service, settled.version);
+    QCOMPARE(changed.status, SecureItemStore::Success);
+    QCOMPARE(changed.data, QByteArray("two"));
 }
 
 QTEST_GUILESS_MAIN(TestSecretService)
