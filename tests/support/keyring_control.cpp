@@ -240,6 +240,11 @@ bool unlock()
     return runScript(QStringLiteral("unlock"));
 }
 
+bool promptShowing()
+{
+    return runScript(QStringLiteral("prompt-showing"));
+}
+
 Background answerPrompt()
 {
     return Background(QStringLiteral("answer-prompt"));

@@ -35,6 +35,7 @@ bool lock();                // lock the default collection
 bool unlock();              // restart the service with the default collection unlocked
 Background answerPrompt();  // wait for the unlock dialog and type the password into it
 Background dismissPrompt(); // wait for the provider's dialog and cancel it
+bool promptShowing();       // KeePassXC only: its unlock dialog shows now
 bool closeDatabase();       // KeePassXC only: no database open, so no collections at all
 bool stopService();         // stop the Secret Service; the bus stays
 bool pauseService();        // SIGSTOP the service: calls to it wait until resumed
