@@ -13,6 +13,7 @@
 #include "secret_service_watch.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -21,6 +22,13 @@
 #include <optional>
 
 #include <cstdio>
+
+namespace {
+
+// Off unless asked for: the benchmarks time the list's arrival against the frames.
+Q_LOGGING_CATEGORY(startupLog, "varnok.startup", QtWarningMsg)
+
+} // namespace
 
 // The one instance: the window, the store and the links that reach it.
 extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHost &host)
@@ -46,6 +54,8 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
 
     AccountStore store(std::move(items));
     std::optional<SecretServiceWatch> watch; // started with the first frame
+    QObject::connect(&store, &AccountStore::openingChanged, &store,
+                     [] { qCInfo(startupLog, "accounts in place"); });
     // A temporary: the links, secrets and all, are gone once handled.
     for (const QString &link : host.takeLinks())
         handleOpenedLink(store, link);
