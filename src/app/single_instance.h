@@ -4,10 +4,12 @@
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <utility>
 
 #include "instance_host.h"
+#include "link_rate_limit.h"
 
 // One running instance per user session. The first process takes a lock file and listens on
 // a user-only socket in the runtime folder; a later one hands its links to it and exits, so
@@ -16,7 +18,11 @@ class SingleInstance : public QObject, public InstanceHost {
     Q_OBJECT
 
 public:
-    explicit SingleInstance(const QString &runtimeFolder, QObject *parent = nullptr);
+    // The clock times the limit on links from other programs, which a test drives itself. Those
+    // refused are told on stderr by their count, once for each stretch of refusals.
+    explicit SingleInstance(const QString &runtimeFolder, QObject *parent = nullptr,
+                            LinkRateLimit::Clock clock = LinkRateLimit::steadyNow);
+    ~SingleInstance() override;
 
     // True when this process is now the one instance. Needs no application object, so a
     // launch that only forwards never connects to the display.
@@ -37,6 +43,7 @@ private:
     void accept();
     void offer(const QString &link);
     void contact(const QString &activationToken);
+    void reportRefused();
 
     QString socketPath_;
     std::function<void(const QString &)> onLink_;
@@ -44,6 +51,9 @@ private:
     QStringList links_;
     QStringList held_;
     int connections_ = 0;
+    LinkRateLimit limit_;
+    // Runs through a stretch of refused links, so that the stretch is told once, at its end.
+    QTimer refusedReport_;
     QLockFile lock_;
     QLocalServer server_;
 };
