@@ -106,8 +106,9 @@ public:
         g_main_context_unref(context_);
     }
 
-    // Success, or why the Secret Service cannot be reached.
-    int open()
+    // Success, or why the Secret Service cannot be reached. Without `session`, the encrypted
+    // session for secrets is made only once a secret is read.
+    int open(bool session = true)
     {
         Error error;
         GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
@@ -116,8 +117,9 @@ public:
         // A lost session bus should fail our calls, not end the program.
         g_dbus_connection_set_exit_on_close(bus, FALSE);
         g_object_unref(bus);
-        service_.reset(secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
-                                                SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
+        service_.reset(secret_service_open_sync(
+            SECRET_TYPE_SERVICE, nullptr,
+            session ? SECRET_SERVICE_OPEN_SESSION : SECRET_SERVICE_NONE, nullptr, error.out()));
         return service_ ? SecureItemStore::Success : error.status();
     }
 
@@ -412,7 +414,8 @@ SecureItemStore::Copy SecretServiceItemStore::peek(const QString &service,
                                                    const QByteArray &unlessVersion)
 {
     Connection connection;
-    if (const int status = connection.open(); status != Success)
+    // A look that finds the item unchanged reads no secret, and needs no session's key exchange.
+    if (const int status = connection.open(false); status != Success)
         return {status, {}};
     // What only a prompt would open stays closed.
     return connection.quickCopy(service, &unlessVersion).value_or(Copy{Locked, {}});
