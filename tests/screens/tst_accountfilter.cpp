@@ -18,7 +18,11 @@ struct Fixture {
     AccountStore store{std::make_unique<MemoryItemStore>(itemsHolding({Alice, Bob, Carol}))};
     AccountFilter filter;
 
-    Fixture() { filter.setSourceModel(&store); }
+    Fixture()
+    {
+        store.finishWrites(); // the read at start
+        filter.setSourceModel(&store);
+    }
 
     QStringList shown() const
     {
