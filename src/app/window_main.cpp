@@ -10,6 +10,7 @@
 #include "scene_graph.h"
 #include "screen_model.h"
 #include "screen_stream_library.h"
+#include "translations.h"
 #include "secret_service_watch.h"
 
 #include <QGuiApplication>
@@ -43,6 +44,7 @@ extern "C" Q_DECL_EXPORT int varnokRunInstance(int argc, char **argv, InstanceHo
     std::optional<FontConfigWarmUp> fontConfig(std::in_place);
     QGuiApplication app(argc, argv);
     fontConfig.reset(); // ready before any text is laid out
+    useTranslations(app);
     if (!host.listen())
         std::fputs("varnok-authenticator: links from later launches cannot be received\n", stderr);
 

@@ -53,9 +53,12 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
+        // Aligned to the start of the card explicitly, so that a right-to-left language puts
+        // them on the right, whatever script the names are in.
         Text {
             width: parent.width
             text: root.issuer
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Theme.captionSize
@@ -65,6 +68,7 @@ Rectangle {
         Text {
             width: parent.width
             text: root.label
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Theme.labelSize
@@ -73,14 +77,20 @@ Rectangle {
         }
         Text {
             objectName: "code"
+            width: parent.width
             topPadding: 4
-            text: root.face.shownCode
+            horizontalAlignment: Text.AlignLeft
+            // Digits alone take the paragraph's direction: in a right-to-left language a
+            // left-to-right mark keeps the two groups in the order the user types them.
+            text: (TextDirection.rightToLeft ? "\u200e" : "")
+                  + root.face.shownCode
             font.pixelSize: Theme.codeSize
             font.weight: Font.Medium
             font.family: "monospace"
             color: root.face.nearEnd ? Theme.danger : Theme.ink
         }
         Row {
+            anchors.left: parent.left
             topPadding: 6
             spacing: 16
 

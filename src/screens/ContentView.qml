@@ -30,6 +30,9 @@ Rectangle {
     }
 
     color: Theme.bg
+    // A right-to-left language turns the screen round: anchors, rows and text alignment.
+    LayoutMirroring.enabled: TextDirection.rightToLeft
+    LayoutMirroring.childrenInherit: true
     // Keys that no item on the screen took: a character starts or goes on with a search,
     // Escape ends it.
     focus: true

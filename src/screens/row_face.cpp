@@ -15,7 +15,7 @@ QString RowFace::spokenCard(const QString &issuer, const QString &label) const
     const QString left =
         secondsLeft == 1
             ? QCoreApplication::translate("RowFace", "1 second left")
-            : QCoreApplication::translate("RowFace", "%1 seconds left").arg(secondsLeft);
+            : QCoreApplication::translate("RowFace", "%n seconds left", nullptr, secondsLeft);
     const QString code = QCoreApplication::translate("RowFace", "code %1").arg(spokenCode);
     return QStringList{issuer, label, code, left}.join(QStringLiteral(", "));
 }
