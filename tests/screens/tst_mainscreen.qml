@@ -49,6 +49,33 @@ ScreenTestCase {
         verify(!findChild(view, "qrMark").visible);
     }
 
+    // A right-to-left language turns the screen round: the ring goes left of the code, the
+    // names and buttons start from the right, and the code's digits keep their order.
+    function test_right_to_left() {
+        CaseSupport.setRightToLeft(true);
+        try {
+            const view = makeView([alice]);
+            const card = findChild(view, "list").itemAtIndex(0);
+            verify(card);
+            const code = findChild(card, "code");
+            const ring = findChild(card, "countdown");
+            const edit = findChild(card, "edit");
+            const remove = findChild(card, "remove");
+            const codeBox = code.mapToItem(view, 0, 0);
+            const ringBox = ring.mapToItem(view, 0, 0);
+            verify(ringBox.x + ring.width <= codeBox.x + code.width - code.contentWidth,
+                   "the ring is left of the code's text");
+            verify(remove.mapToItem(view, 0, 0).x < edit.mapToItem(view, 0, 0).x,
+                   "Edit comes first, on the right");
+            compare(code.text, "\u200e" + card.face.shownCode);
+            verify(/^[0-9]{3} [0-9]{3}$/.test(card.face.shownCode));
+            const scan = findChild(view, "scan");
+            compare(scan.mapToItem(view, 0, 0).x, 22, "the buttons keep the column's margins");
+        } finally {
+            CaseSupport.setRightToLeft(false);
+        }
+    }
+
     function test_header_and_content_data() {
         return [
             { tag: "no accounts", accounts: [], hint: "Scan the code on the computer" },

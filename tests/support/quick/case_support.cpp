@@ -1,5 +1,7 @@
 #include "case_support.h"
 
+#include <QGuiApplication>
+
 #include "memory_item_store.h"
 #include "stored_accounts.h"
 
@@ -45,6 +47,11 @@ AccountStore *CaseSupport::makeOpeningStore(const QVariantList &accounts)
     QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
     waiting_.insert(store, held);
     return store;
+}
+
+void CaseSupport::setRightToLeft(bool rightToLeft)
+{
+    QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 void CaseSupport::answerRead(AccountStore *store)

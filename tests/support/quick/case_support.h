@@ -30,6 +30,8 @@ public:
     // answerRead().
     Q_INVOKABLE AccountStore *makeOpeningStore(const QVariantList &accounts);
     Q_INVOKABLE void answerRead(AccountStore *store);
+    // The application's layout direction, as a right-to-left translation sets it.
+    Q_INVOKABLE void setRightToLeft(bool rightToLeft);
 
 private:
     QHash<AccountStore *, ManualItemStoreJobs *> waiting_;
