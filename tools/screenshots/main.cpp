@@ -12,6 +12,7 @@
 #include "scripted_screen_grabber.h"
 #include "still_camera.h"
 #include "stored_accounts.h"
+#include "translations.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -102,6 +103,9 @@ bool render(const Scene &scene, const QDir &folder)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // LANGUAGE picks the language; the tool has no translations built in, so
+    // VARNOK_TRANSLATIONS_DIR names the build's .qm files.
+    useTranslations(app);
     linkCameraModule();
     if (argc != 2) {
         std::fputs("usage: screenshots FOLDER\n", stderr);
