@@ -10,8 +10,8 @@
 #include "scene_graph.h"
 #include "screen_model.h"
 #include "screen_stream_library.h"
-#include "translations.h"
 #include "secret_service_watch.h"
+#include "translations.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
