@@ -242,7 +242,8 @@ void AccountStore::refreshed(SecureItemStore::Copy copy)
             takeChangedElsewhere(std::move(*stored));
             setBase(std::move(copy.data));
             storedListKnown_ = true;
-            recover();
+            if (!unsaved_) // a change that failed to save is still not saved
+                recover();
         } else if (storedListKnown_) {
             // Damaged by another program: the next change reads it again and keeps a backup.
             storedListKnown_ = false;
@@ -258,10 +259,10 @@ void AccountStore::refreshed(SecureItemStore::Copy copy)
         // with the next change.
         storedListKnown_ = true;
         setBase(std::nullopt);
-        if (accounts_.isEmpty())
-            recover();
-        else
+        if (!accounts_.isEmpty())
             fail(deletedElsewhereMessage());
+        else if (!unsaved_)
+            recover();
         break;
     case SecureItemStore::Unchanged:
         break;

@@ -118,6 +118,7 @@ private slots:
     void changesMadeWhileOpeningWaitForTheRead();
     void refreshFollowsTheStore_data();
     void refreshFollowsTheStore();
+    void unsavedChangeStaysToldAfterALook();
     void writeAfterAChangeElsewhereKeepsBoth_data();
     void writeAfterAChangeElsewhereKeepsBoth();
 };
@@ -644,6 +645,32 @@ void TestAccountStore::refreshFollowsTheStore()
     QCOMPARE(storedLabels(*f.state), storedAfterChange);
     QCOMPARE(labels(f.store->accounts()).join(u','), storedAfterChange);
     QCOMPARE(backups(*f.state).size(), backupsAfterChange);
+    QCOMPARE(f.store->failure(), QString());
+}
+
+// A change that could not be saved is still unsaved after a look takes in another program's
+// list: it shows merged with that list, the message stays, and the next change saves both.
+void TestAccountStore::unsavedChangeStaysToldAfterALook()
+{
+    Fixture f({A});
+    f.start();
+    f.state->addScript = {Other};
+    f.state->updateScript = {Other};
+    f.store->add(B);
+    f.store->finishWrites();
+    QCOMPARE(f.store->failure(), SaveFailure);
+
+    const Account C{"ID-C", "Varnok", "carol", "MZXW6YTBOI======"};
+    f.state->items.insert(Service, Totp::encodeAccounts({A, C}));
+    f.store->refresh();
+    f.store->finishWrites();
+    QCOMPARE(labels(f.store->accounts()), (QStringList{"alice", "carol", "bob"}));
+    QCOMPARE(f.store->failure(), SaveFailure);
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,carol"));
+
+    f.store->rename(B.id, QStringLiteral("Bob"));
+    f.store->finishWrites();
+    QCOMPARE(storedLabels(*f.state), QStringLiteral("alice,carol,Bob"));
     QCOMPARE(f.store->failure(), QString());
 }
 
