@@ -338,3 +338,24 @@ class App:
         self.stop()
         self.log.close()
         self._runtime.cleanup()
+
+
+# --- running the checks -----------------------------------------------------------------------
+
+def run_steps(checks, steps):
+    """Runs each (title, step): one that cannot be checked is recorded, and the rest still run."""
+    for title, step in steps:
+        try:
+            step()
+        except STEP_ERRORS as error:
+            checks.record(f"{title} could be checked", [f"{type(error).__name__}: {error}"])
+
+
+def close_app(checks, app, title="the app"):
+    """Ends the app, recording a crash, and prints the end of its output when a check failed."""
+    crashed = app.stop()
+    if crashed not in (None, 0):
+        checks.record(f"{title} ran to the end", [f"it exited with {crashed}"])
+    if checks.failed:
+        print(f"{title}'s output, last lines:\n  " + "\n  ".join(app.output_tail()))
+    app.close()

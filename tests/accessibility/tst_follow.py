@@ -21,8 +21,8 @@ if len(sys.argv) != 3 or "VARNOK_ATSPI_DIR" not in os.environ:
 APP, RESTORE = sys.argv[1:]
 
 from atspi_support import (  # noqa: E402  (joins the session named above)
-    STEP_ERRORS, X_ENV, Account, App, Checks, app_window, card_of, name_problems, pyatspi,
-    read_name, shown, wait_for, xdotool)
+    STEP_ERRORS, X_ENV, Account, App, Checks, app_window, card_of, close_app, name_problems,
+    pyatspi, read_name, run_steps, shown, wait_for, xdotool)
 
 SERVICE = "varnok.authenticator.accounts"
 BEFORE = [Account("Before Mail", "old@example.com", "JBSWY3DPEHPK3PXP")]
@@ -138,24 +138,17 @@ def main():
             raise RuntimeError("the app's window with its card did not appear on the "
                                "accessibility bus within 30 s")
         other = OtherWindow()
-        for step, run in [("restoring in place", lambda: check_restored_in_place(checks, frame, other)),
-                          ("deleting", lambda: check_deleted(checks, frame))]:
-            try:
-                run()
-            except STEP_ERRORS as error:
-                checks.record(f"{step} could be checked", [f"{type(error).__name__}: {error}"])
+        run_steps(checks, [
+            ("restoring in place", lambda: check_restored_in_place(checks, frame, other)),
+            ("deleting", lambda: check_deleted(checks, frame)),
+        ])
     except STEP_ERRORS as error:
         checks.record("the app could be read", [f"{type(error).__name__}: {error}"])
     finally:
         if other:
             other.close()
         if app:
-            crashed = app.stop()
-            if crashed not in (None, 0):
-                checks.record("the app ran to the end", [f"it exited with {crashed}"])
-            if checks.failed:
-                print("the app's output, last lines:\n  " + "\n  ".join(app.output_tail()))
-            app.close()
+            close_app(checks, app)
         try:
             clear_keyring()  # the tests after this one start from an empty keyring
         except STEP_ERRORS as error:

@@ -21,7 +21,7 @@ if len(sys.argv) != 3 or "VARNOK_ATSPI_DIR" not in os.environ:
 APP, RESTORE = sys.argv[1:]
 
 from atspi_support import (  # noqa: E402  (joins the session named above)
-    STEP_ERRORS, X_ENV, Account, App, Checks, extents, faces, pyatspi, shown, wait_for)
+    X_ENV, Account, App, Checks, close_app, extents, faces, pyatspi, run_steps, shown, wait_for)
 
 SERVICE = "varnok.authenticator.accounts"
 ACCOUNT = Account("Orbit Bank", "alice@example.com", "JBSWY3DPEHPK3PXP")
@@ -122,25 +122,15 @@ def check_language(checks, language):
         checks.record(f"under LANGUAGE={language}, the window, heading, buttons and a card "
                       "read translated, with oathtool's code in ASCII digits", problems)
     finally:
-        crashed = app.stop()
-        if crashed not in (None, 0):
-            checks.record(f"the app under LANGUAGE={language} ran to the end",
-                          [f"it exited with {crashed}"])
-        if checks.failed:
-            print("the app's output, last lines:\n  " + "\n  ".join(app.output_tail()))
-        app.close()
+        close_app(checks, app, f"the app under LANGUAGE={language}")
 
 
 def main():
     checks = Checks()
     try:
         restore([ACCOUNT])
-        for language in LANGUAGES:
-            try:
-                check_language(checks, language)
-            except STEP_ERRORS as error:
-                checks.record(f"LANGUAGE={language} could be checked",
-                              [f"{type(error).__name__}: {error}"])
+        run_steps(checks, [(f"LANGUAGE={language}", lambda language=language:
+                            check_language(checks, language)) for language in LANGUAGES])
     finally:
         subprocess.run(["secret-tool", "clear", "service", SERVICE], timeout=30,
                        capture_output=True)

@@ -21,8 +21,8 @@ if len(sys.argv) != 5 or "VARNOK_ATSPI_DIR" not in os.environ:
 APP, RESTORE, LRELEASE, TEMPLATE = sys.argv[1:]
 
 from atspi_support import (  # noqa: E402  (joins the session named above)
-    STEP_ERRORS, X_ENV, Account, App, Checks, GLib, children, do_press, extents, pyatspi,
-    shown, showing, wait_for)
+    STEP_ERRORS, X_ENV, Account, App, Checks, GLib, children, close_app, do_press, extents,
+    pyatspi, shown, showing, wait_for)
 
 SERVICE = "varnok.authenticator.accounts"
 ACCOUNTS = [Account("Orbit Bank", "alice@example.com", "JBSWY3DPEHPK3PXP"),
@@ -167,12 +167,7 @@ def main():
                           [f"{type(error).__name__}: {error}"])
         finally:
             if app:
-                crashed = app.stop()
-                if crashed not in (None, 0):
-                    checks.record("the app ran to the end", [f"it exited with {crashed}"])
-                if checks.failed:
-                    print("the app's output, last lines:\n  " + "\n  ".join(app.output_tail()))
-                app.close()
+                close_app(checks, app)
             subprocess.run(["secret-tool", "clear", "service", SERVICE], timeout=30,
                            capture_output=True)
     print(f"{checks.passed} passed, {len(checks.failed)} failed")
