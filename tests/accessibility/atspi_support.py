@@ -5,6 +5,7 @@ xclip, and oathtool as the code oracle.
 Importing this module joins the session named by VARNOK_ATSPI_DIR (from scripts/atspi start).
 """
 
+import json
 import os
 import re
 import signal
@@ -14,6 +15,7 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 from urllib.parse import quote
+from uuid import uuid4
 
 # The oracle is shared with the other Python tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -84,6 +86,11 @@ class Checks:
         else:
             self.passed += 1
             print(f"PASS {title}")
+
+    def summary(self):
+        """Prints the counts; the exit status of the run."""
+        print(f"{self.passed} passed, {len(self.failed)} failed")
+        return 1 if self.failed else 0
 
 
 # --- the code oracle (oath_codes), as the checks use it ----------------------------------------
@@ -359,3 +366,36 @@ def close_app(checks, app, title="the app"):
     if checks.failed:
         print(f"{title}'s output, last lines:\n  " + "\n  ".join(app.output_tail()))
     app.close()
+
+
+# --- the session's keyring --------------------------------------------------------------------
+
+SERVICE = "varnok.authenticator.accounts"
+
+
+def listed(accounts):
+    """The accounts as the stored list holds them, each with an id of its own."""
+    return [{"id": str(uuid4()).upper(), "issuer": account.issuer, "label": account.label,
+             "secret": account.secret} for account in accounts]
+
+
+def stored_list():
+    """The stored list, parsed, or None without an item; its secrets are never printed."""
+    result = subprocess.run(["secret-tool", "lookup", "service", SERVICE], capture_output=True,
+                            text=True, timeout=30)
+    return json.loads(result.stdout) if result.returncode == 0 else None
+
+
+def clear_keyring():
+    subprocess.run(["secret-tool", "clear", "service", SERVICE], timeout=30, capture_output=True)
+    if stored_list() is not None:
+        raise RuntimeError("the keyring still holds the list after it was cleared")
+
+
+def restore_list(restore_tool, entries):
+    """The restore tool writes `entries` in place, over the item that is there."""
+    result = subprocess.run([restore_tool], input=json.dumps(entries), text=True,
+                            capture_output=True, timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError(f"the restore tool failed with {result.returncode}: "
+                           f"{result.stderr.strip()}")

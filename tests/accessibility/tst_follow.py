@@ -8,12 +8,10 @@ stay, and the user is told). The app writes nothing of its own meanwhile.
                                   (RESTORE: varnok-restore-accounts)
 """
 
-import json
 import os
 import subprocess
 import sys
 import time
-import uuid
 
 if len(sys.argv) != 3 or "VARNOK_ATSPI_DIR" not in os.environ:
     sys.exit("usage: VARNOK_ATSPI_DIR=DIR tst_follow.py APP RESTORE "
@@ -21,41 +19,14 @@ if len(sys.argv) != 3 or "VARNOK_ATSPI_DIR" not in os.environ:
 APP, RESTORE = sys.argv[1:]
 
 from atspi_support import (  # noqa: E402  (joins the session named above)
-    STEP_ERRORS, X_ENV, Account, App, Checks, app_window, card_of, close_app, name_problems,
-    pyatspi, read_name, run_steps, shown, wait_for, xdotool)
+    STEP_ERRORS, X_ENV, Account, App, Checks, app_window, card_of, clear_keyring, close_app,
+    listed, name_problems, pyatspi, read_name, restore_list, run_steps, shown, stored_list,
+    wait_for, xdotool)
 
-SERVICE = "varnok.authenticator.accounts"
 BEFORE = [Account("Before Mail", "old@example.com", "JBSWY3DPEHPK3PXP")]
 RESTORED = [Account("Orbit Bank", "new@example.com", "KRUGS4ZANFZSAYLO"),
             Account("Harbour Post", "second@example.com", "GEZDGNBVGY3TQOJQ")]
 DELETED = "Another program removed these accounts from this device. Your next change saves them again."
-
-
-def listed(accounts):
-    return [{"id": str(uuid.uuid4()).upper(), "issuer": account.issuer, "label": account.label,
-             "secret": account.secret} for account in accounts]
-
-
-def restore(entries):
-    """The restore tool writes the list in place, over the item that is there."""
-    result = subprocess.run([RESTORE], input=json.dumps(entries), text=True,
-                            capture_output=True, timeout=60)
-    if result.returncode != 0:
-        raise RuntimeError(f"the restore tool failed with {result.returncode}: "
-                           f"{result.stderr.strip()}")
-
-
-def stored():
-    """The stored list, parsed, or None without an item; its secrets are never printed."""
-    result = subprocess.run(["secret-tool", "lookup", "service", SERVICE], capture_output=True,
-                            text=True, timeout=30)
-    return json.loads(result.stdout) if result.returncode == 0 else None
-
-
-def clear_keyring():
-    subprocess.run(["secret-tool", "clear", "service", SERVICE], timeout=30, capture_output=True)
-    if stored() is not None:
-        raise RuntimeError("the keyring still holds the list after it was cleared")
 
 
 def cards_show(frame, accounts):
@@ -95,7 +66,7 @@ def check_restored_in_place(checks, frame, other):
     """Replaced while the app's window was not the active one, shown once it is again."""
     other.focus()
     entries = listed(RESTORED)
-    restore(entries)
+    restore_list(RESTORE, entries)
     time.sleep(2)  # what an announcement would have had time to bring
     print("before the window was activated again, the cards showed "
           + ("the restored list" if cards_show(frame, RESTORED) else "the list from before"))
@@ -105,7 +76,7 @@ def check_restored_in_place(checks, frame, other):
     if shows:
         problems += code_problems(frame, RESTORED)
     time.sleep(1)
-    if stored() != entries:
+    if stored_list() != entries:
         problems.append("the stored list is no longer exactly what the restore tool wrote")
     checks.record("a list restored in place shows after the window is activated, with "
                   "oathtool's codes, and nothing is written", problems)
@@ -120,7 +91,7 @@ def check_deleted(checks, frame):
     if not cards_show(frame, RESTORED):
         problems.append("the cards went with the item")
     time.sleep(1)
-    if stored() is not None:
+    if stored_list() is not None:
         problems.append("the app wrote the list back without a change of the user's")
     checks.record("an item deleted elsewhere leaves the cards, says so, and writes nothing",
                   problems)
@@ -131,7 +102,7 @@ def main():
     app = other = None
     try:
         clear_keyring()
-        restore(listed(BEFORE))
+        restore_list(RESTORE, listed(BEFORE))
         app = App(APP)
         frame = wait_for(lambda: app.frame(lambda f: card_of(f, BEFORE[0])), 30)
         if not frame:
@@ -153,8 +124,7 @@ def main():
             clear_keyring()  # the tests after this one start from an empty keyring
         except STEP_ERRORS as error:
             checks.record("the keyring is cleared at the end", [f"{type(error).__name__}: {error}"])
-    print(f"{checks.passed} passed, {len(checks.failed)} failed")
-    return 1 if checks.failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":

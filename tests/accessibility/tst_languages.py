@@ -8,10 +8,8 @@ card's buttons are mirrored.
                                      (RESTORE: varnok-restore-accounts)
 """
 
-import json
 import os
 import re
-import subprocess
 import sys
 import time
 
@@ -21,9 +19,9 @@ if len(sys.argv) != 3 or "VARNOK_ATSPI_DIR" not in os.environ:
 APP, RESTORE = sys.argv[1:]
 
 from atspi_support import (  # noqa: E402  (joins the session named above)
-    X_ENV, Account, App, Checks, close_app, extents, faces, pyatspi, run_steps, shown, wait_for)
+    X_ENV, Account, App, Checks, clear_keyring, close_app, extents, faces, listed, pyatspi,
+    restore_list, run_steps, shown, wait_for)
 
-SERVICE = "varnok.authenticator.accounts"
 ACCOUNT = Account("Orbit Bank", "alice@example.com", "JBSWY3DPEHPK3PXP")
 
 
@@ -59,16 +57,6 @@ LANGUAGES = {
            "buttons": ["مسح رمز QR", "إدخال مفتاح الإعداد", "تعديل", "إزالة"],
            "code": "الرمز {}", "seconds": seconds_ar, "mirrored": True},
 }
-
-
-def restore(accounts):
-    subprocess.run(["secret-tool", "clear", "service", SERVICE], timeout=30, capture_output=True)
-    listed = [{"id": f"ID-{index}", "issuer": account.issuer, "label": account.label,
-               "secret": account.secret} for index, account in enumerate(accounts)]
-    result = subprocess.run([RESTORE], input=json.dumps(listed), text=True, capture_output=True,
-                            timeout=60)
-    if result.returncode != 0:
-        raise RuntimeError(f"the restore tool failed with {result.returncode}")
 
 
 def card_problems(language, card, start, end):
@@ -128,14 +116,13 @@ def check_language(checks, language):
 def main():
     checks = Checks()
     try:
-        restore([ACCOUNT])
+        clear_keyring()
+        restore_list(RESTORE, listed([ACCOUNT]))
         run_steps(checks, [(f"LANGUAGE={language}", lambda language=language:
                             check_language(checks, language)) for language in LANGUAGES])
     finally:
-        subprocess.run(["secret-tool", "clear", "service", SERVICE], timeout=30,
-                       capture_output=True)
-    print(f"{checks.passed} passed, {len(checks.failed)} failed")
-    return 1 if checks.failed else 0
+        clear_keyring()  # the tests after this one start from an empty keyring
+    return checks.summary()
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@ stick out of its parent or the window, overlap a sibling, or end outside its own
     tst_pseudo.py APP RESTORE LRELEASE TS     with VARNOK_ATSPI_DIR naming the session's folder
 """
 
-import json
 import os
 import re
 import subprocess
@@ -21,10 +20,9 @@ if len(sys.argv) != 5 or "VARNOK_ATSPI_DIR" not in os.environ:
 APP, RESTORE, LRELEASE, TEMPLATE = sys.argv[1:]
 
 from atspi_support import (  # noqa: E402  (joins the session named above)
-    STEP_ERRORS, X_ENV, Account, App, Checks, GLib, children, close_app, do_press, extents,
-    pyatspi, shown, showing, wait_for)
+    STEP_ERRORS, X_ENV, Account, App, Checks, GLib, children, clear_keyring, close_app,
+    do_press, extents, listed, pyatspi, restore_list, shown, showing, wait_for)
 
-SERVICE = "varnok.authenticator.accounts"
 ACCOUNTS = [Account("Orbit Bank", "alice@example.com", "JBSWY3DPEHPK3PXP"),
             Account("Harbour Post", "bob", "GEZDGNBVGY3TQOJQ")]
 ACCENTS = str.maketrans("aeiouyAEIOUYcnsz", "àéîõüýÀÉÎÕÜÝçñšž")
@@ -61,14 +59,6 @@ def build_translation(folder):
     source = os.path.join(folder, "varnok-authenticator_de.ts")
     tree.write(source, encoding="utf-8", xml_declaration=True)
     subprocess.run([LRELEASE, "-silent", source], check=True, timeout=60)
-
-
-def restore():
-    subprocess.run(["secret-tool", "clear", "service", SERVICE], timeout=30, capture_output=True)
-    listed = [{"id": f"ID-{index}", "issuer": account.issuer, "label": account.label,
-               "secret": account.secret} for index, account in enumerate(ACCOUNTS)]
-    subprocess.run([RESTORE], input=json.dumps(listed), text=True, capture_output=True,
-                   timeout=60, check=True)
 
 
 def box(node):
@@ -136,7 +126,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="varnok-pseudo-") as folder:
         try:
             build_translation(folder)
-            restore()
+            clear_keyring()
+            restore_list(RESTORE, listed(ACCOUNTS))
             app = App(APP, env=dict(X_ENV, LANGUAGE="de", LANG="C.UTF-8",
                                     VARNOK_TRANSLATIONS_DIR=folder))
 
@@ -168,10 +159,8 @@ def main():
         finally:
             if app:
                 close_app(checks, app)
-            subprocess.run(["secret-tool", "clear", "service", SERVICE], timeout=30,
-                           capture_output=True)
-    print(f"{checks.passed} passed, {len(checks.failed)} failed")
-    return 1 if checks.failed else 0
+            clear_keyring()  # the tests after this one start from an empty keyring
+    return checks.summary()
 
 
 if __name__ == "__main__":

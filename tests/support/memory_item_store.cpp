@@ -22,34 +22,42 @@ int MemoryItemStore::answer(int status)
     return status;
 }
 
-SecureItemStore::Copy MemoryItemStore::copyMatching(const QString &service)
+// A read of the item, as a call named `call` with its script: its bytes, or the status that
+// stands for them.
+SecureItemStore::Copy MemoryItemStore::read(const QString &call, const QString &service,
+                                            QList<int> &script)
 {
-    if (const int status = enter(QStringLiteral("copy ") + service, state_->copyScript);
-        status != Success)
-        return {answer(status), {}};
+    if (const int status = enter(call, script); status != Success)
+        return {status, {}};
     if (!state_->hasDefaultCollection)
-        return {answer(NoDefaultCollection), {}};
+        return {NoDefaultCollection, {}};
     const auto item = state_->items.constFind(service);
     if (item == state_->items.cend())
-        return {answer(ItemNotFound), {}};
-    return {answer(Success), *item};
+        return {ItemNotFound, {}};
+    return {Success, *item};
+}
+
+SecureItemStore::Copy MemoryItemStore::copyMatching(const QString &service)
+{
+    Copy copy = read(QStringLiteral("copy ") + service, service, state_->copyScript);
+    answer(copy.status);
+    return copy;
 }
 
 // Asks nothing of the user, so a locked store stays locked; the version is the content's.
 SecureItemStore::Copy MemoryItemStore::peek(const QString &service, const QByteArray &unlessVersion)
 {
     QList<int> noScript;
-    if (const int status = enter(QStringLiteral("peek ") + service, noScript); status != Success)
-        return {answer(status), {}};
-    if (!state_->hasDefaultCollection)
-        return {answer(NoDefaultCollection), {}};
-    const auto item = state_->items.constFind(service);
-    if (item == state_->items.cend())
-        return {answer(ItemNotFound), {}};
-    const QByteArray version = QByteArray::number(qHash(*item));
-    if (version == unlessVersion)
-        return {answer(Unchanged), {}, version};
-    return {answer(Success), *item, version};
+    Copy copy = read(QStringLiteral("peek ") + service, service, noScript);
+    if (copy.status == Success) {
+        copy.version = QByteArray::number(qHash(copy.data));
+        if (copy.version == unlessVersion) {
+            copy.status = Unchanged;
+            copy.data.clear();
+        }
+    }
+    answer(copy.status);
+    return copy;
 }
 
 int MemoryItemStore::update(const QString &service, const QByteArray &data)

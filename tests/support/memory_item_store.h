@@ -46,6 +46,7 @@ public:
 
 private:
     int enter(const QString &call, QList<int> &script);
+    Copy read(const QString &call, const QString &service, QList<int> &script);
     int answer(int status);
 
     std::shared_ptr<State> state_;
